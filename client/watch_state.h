@@ -1,0 +1,21 @@
+// What the watchers keep for the rest of the library.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "automation_platform.h"
+
+// Posted by the process watcher after each look: the service window shows the processes.
+constexpr UINT PNXM_PROCESS_ROWS = 0x819A;
+
+// Running processes whose path is `path` (ignoring case), as the last look found them.
+// Library lock held.
+size_t CountProcessesLocked(const std::string& path);
+void SetProcessesForTests(std::vector<RunningProcess> processes);
+
+// Fills the service window's process list from the last look (service window thread).
+void ShowProcessRows(HWND service);
