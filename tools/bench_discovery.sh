@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Discovery benchmark (not a test): time from PnxStartService to the last new-server notice
 # for 10, 100 and 250 simulated servers, and the library's CPU time while idle with 250 servers
-# for 60 s. Runs in its own test network, whose LAN side gets the addresses up to 10.77.0.251.
+# for 60 s, each beside the floor of tests/harness/floor (bench_floor.exe) and as a ratio to
+# it. Runs in its own test network, whose LAN side gets the addresses up to 10.77.0.251.
 # Usage: bash tools/bench_discovery.sh [bench_discovery.py options, e.g. --rounds 5]
 #   QZ_BENCH_BUILD  the x64 build tree with harness.exe and wine-run (default build/x64)
 #   QZ_BENCH_LIBRARY  the Pnxscapi.dll to measure (default: the build tree's)
@@ -14,7 +15,7 @@ if [ "${1:-}" != "--inside" ]; then
   bash tools/install-deps.sh --test
   if [ -z "${QZ_BENCH_BUILD:-}" ]; then
     cmake --preset x64 >/dev/null
-    cmake --build --preset x64 --target harness -- --no-print-directory >/dev/null
+    cmake --build --preset x64 --target harness bench_floor -- --no-print-directory >/dev/null
   fi
   exec bash tools/testnet.sh bash "$root/tools/bench_discovery.sh" --inside "$@"
 fi
@@ -28,4 +29,4 @@ done
 
 library="Z:$(echo "${QZ_BENCH_LIBRARY:-$build/bin/Pnxscapi.dll}" | tr / '\\')"
 exec bash "$root/tools/inside_session.sh" "$build" python3 "$root/tools/bench_discovery.py" \
-  --wine-run "$build/wine-run" --harness "$build/bin/harness.exe" --library "$library" "$@"
+  --wine-run "$build/wine-run" --harness "$build/bin/harness.exe" --floor "$build/bin/bench_floor.exe" --library "$library" "$@"
