@@ -1,9 +1,11 @@
 // The Windows driver store and device tree as the driver installer uses them. The production
 // version passes each call straight to SetupAPI and newdev.dll; Wine only pretends to update
-// drivers and remove devices, so tests put a scripted store in its place.
+// drivers and cannot set class-install parameters, so tests put a scripted store in its place,
+// or the system's with that one call replaced.
 #pragma once
 
 #include <windows.h>
+#include <setupapi.h>
 
 #include <string>
 #include <vector>
@@ -28,14 +30,36 @@ public:
     virtual DWORD InstallRootDevice(HWND window, const char* hardwareId, const char* inf, BOOL* reboot,
                                     std::string& failedStep) = 0;
     // Removes one device with the hardware id (global scope): ERROR_SUCCESS, ERROR_NO_MORE_ITEMS
-    // when there is none, else the error. *reboot is set when Windows asks for a restart.
-    virtual DWORD RemoveOneDevice(const char* hardwareId, bool* reboot) = 0;
+    // when there is none, else the error of the class-install parameters or of the removal.
+    // Afterwards *reboot is set when Windows asks for a restart, and *paramsError holds the error
+    // of reading the device's install parameters (ERROR_SUCCESS when they were read).
+    virtual DWORD RemoveOneDevice(const char* hardwareId, bool* reboot, DWORD* paramsError) = 0;
     // Present devices of the "Ports" class whose port name begins with "COM".
     virtual std::vector<ComPortInfo> ListComPorts() = 0;
     // "\\.\name" answers a one-byte read with 1: a device is connected to the bus driver.
     virtual bool IsDriverConnected(const char* name) = 0;
     // Sends a control request to "\\.\name"; false when the device does not open or refuses.
     virtual bool SendDeviceControl(const char* name, DWORD code, const void* input, DWORD inputBytes) = 0;
+};
+
+// The system's driver store and devices, every call passed straight to Windows.
+class SystemDriverPlatform : public DriverPlatform {
+public:
+    bool DeviceExists(const char* hardwareId) override;
+    bool InstalledDriverVersion(const char* hardwareId, std::string& version) override;
+    DWORD UpdateDriver(HWND window, const char* hardwareId, const char* inf, BOOL* reboot) override;
+    DWORD InstallRootDevice(HWND window, const char* hardwareId, const char* inf, BOOL* reboot,
+                            std::string& failedStep) override;
+    DWORD RemoveOneDevice(const char* hardwareId, bool* reboot, DWORD* paramsError) override;
+    std::vector<ComPortInfo> ListComPorts() override;
+    bool IsDriverConnected(const char* name) override;
+    bool SendDeviceControl(const char* name, DWORD code, const void* input, DWORD inputBytes) override;
+
+protected:
+    // SetupDiSetClassInstallParamsA with the DIF_REMOVE parameters of a global removal. Wine's
+    // is a stub that always fails, where its DIF_REMOVE removes the device globally with no
+    // parameters at all: a test that removes a device under Wine replaces this one call.
+    virtual BOOL SetRemoveParams(HDEVINFO set, SP_DEVINFO_DATA* device, SP_REMOVEDEVICE_PARAMS* params);
 };
 
 DriverPlatform& Drivers();
