@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""Checks that docs/architecture.md stays true to the tree: it names every top folder as
+`folder/`, and its picture of the client library's layers stacks them in the order the build
+gives (each "upper --> lower" line of the picture, lowest first).
+Usage: check_architecture_doc.py SOURCE_DIR LAYER...   (as client/CMakeLists.txt lists them)"""
+
+import os
+import re
+import sys
+
+
+def main(root, layers):
+    with open(os.path.join(root, "docs", "architecture.md"), encoding="utf-8") as f:
+        text = f.read()
+    skip = {"build", "dist"}
+    folders = sorted(d for d in os.listdir(root)
+                     if os.path.isdir(os.path.join(root, d)) and not d.startswith(".")
+                     and d not in skip and not d.startswith("__"))
+    missing = [d for d in folders if "`%s/`" % d not in text]
+    for d in missing:
+        print("docs/architecture.md does not name the folder %s/" % d)
+    # The picture's edges point from each layer down to the one it stands on.
+    below_to_above = {lower: upper for upper, lower in
+                      re.findall(r"^\s*(\w+)\s*-->\s*(\w+)\s*$", text, re.M)}
+    stack, layer = [], "top"
+    while layer in below_to_above and len(stack) <= len(below_to_above):
+        layer = below_to_above[layer]
+        stack.append(layer)
+    if stack != layers:
+        print("the layer picture stacks %s; the build's order is %s" % (stack, layers))
+        return 1
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2:]))
