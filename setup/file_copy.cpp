@@ -58,6 +58,9 @@ bool Resolve(const ApplicationRecord& r, const FileListEntry& e, bool recordFold
     char destination[MAX_PATH];
     if (!ExpandPathMacro(e.source.c_str(), g_setup.workFolder, source, sizeof source, 0)) return false;
     if (!ExpandPathMacro(e.destination.c_str(), r.installFolder, destination, sizeof destination, 1)) return false;
+    // The name (a file or a pattern) stays in both folders: no drive, rooted path or "..".
+    std::string joined;
+    if (!JoinBelowFolder(source, e.name, joined) || !JoinBelowFolder(destination, e.name, joined)) return false;
     DWORD error = 0;
     CreateFolderPath(recordFolders ? "PATH" : nullptr, destination, &error, recordFolders ? ListIni(r) : nullptr);
     out = {source, destination};

@@ -40,7 +40,10 @@ const char kCopyFile[] =
 const char kMessage[] =
     "[FONT]\r\nSTANDARD=Tahoma,8,DEFAULT,NORMAL\r\n[LIST]\r\nLIST_00=Client\r\n"
     "[Client_COMMON]\r\nSHORTCUT_000=readme.txt;Sub;Read me;About the client;-x 1\r\n"
-    "SHORTCUT_001=unlisted.exe;;Nothing\r\nINTERNET_000=Site.url;;http://127.0.0.1/\r\n";
+    "SHORTCUT_001=unlisted.exe;;Nothing\r\nINTERNET_000=Site.url;;http://127.0.0.1/\r\n"
+    // Names that would leave the Start-menu folder: nothing made, nothing recorded.
+    "SHORTCUT_002=readme.txt;..\\Out;Evil\r\nSHORTCUT_003=readme.txt;;..\\Evil\r\n"
+    "INTERNET_001=..\\Evil.url;;http://127.0.0.1/\r\n";
 
 // The version service of a test: every file is in use, with the answers the case gives.
 class FakeVersionInstall final : public VersionInstallService {
@@ -153,6 +156,7 @@ TEST_F(FileCopy, ThreePassesRecordWhatWasInstalledOnce) {
     link->Release();
     CoUninitialize();
     EXPECT_EQ(ListValue(shortcuts[1], "InternetShortcut", "URL"), "http://127.0.0.1/");
+    for (const char* outside : {"Out", "Evil.lnk", "Evil.url"}) EXPECT_FALSE(Exists(script_ / outside)) << outside;
 }
 
 TEST_F(FileCopy, BitmapsOfTheWizardAreRecordedByName) {
@@ -172,6 +176,11 @@ TEST_F(FileCopy, AnEntryWhoseFoldersCannotBeMadeFailsTheStep) {
         {plain, "FILE_000=a.dll;bin;\\" + tooLong, CopyFiles},
         {plain, "FILE_000=a.dll;bin;..\\..\\..\\Above", CopyFiles},
         {plain, "FILE_000=a.dll;C:\\Windows;\\", CopyFiles},
+        // The name field stays in both folders as well.
+        {plain, "FILE_000=..\\..\\a.dll;bin;\\Libs", CopyFiles},
+        {plain, "FILE_000=..\\bin\\a.dll;bin;\\Libs", CopyFiles},
+        {plain, "FILE_000=" + script_ / "bin\\a.dll;bin;\\Libs", CopyFiles},
+        {versioned, "VERFILE_000=..\\bin\\ver.dll;bin;\\;FORCE", CopyFilesEx},
         {versioned, "VERFILE_000=ver.dll;bin;\\" + tooLong + ";FORCE", CopyFilesEx},
     };
     FakeVersionInstall versions;

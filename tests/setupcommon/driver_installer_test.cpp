@@ -33,7 +33,7 @@ TEST(SetupResult, TextsAndVersionOrder) {
     const struct { uint32_t code; const char* text; } kTexts[] = {
         {0, "Successful."}, {3, "Is not a target OS."}, {11, "In connection."}, {12, "Component is not installed."},
         {17, "Installation was successful, but we failed to restart service."},
-        {19, "There is not enough memory."}, {20, "20"}, {0xFFFFFFFF, "-1"},
+        {19, "There is not enough memory."}, {21, "21"}, {0xFFFFFFFF, "-1"},
     };
     char text[80];
     for (const auto& t : kTexts) {
