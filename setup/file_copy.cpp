@@ -276,7 +276,7 @@ int CopyFileLogged(HWND page, const char* source, const char* destination, DWORD
     DWORD error = GetLastError();
     LogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
     FileLogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
-    if (error == ERROR_FILE_NOT_FOUND) return 0;
+    // A source missing from the setup folder fails as well: the install would lack the file.
     if (!IsSilent(g_setup)) ShowSystemErrorBox(g_setup.frame ? g_setup.frame : page, error, MB_ICONEXCLAMATION, TRUE);
     return 1;
 }
