@@ -178,7 +178,8 @@ void DeletePropertyInfo(PropertyInfo* property);
 // --- Texts.
 
 // A display name as a server reports it: a trailing carriage return and line feed cut, every
-// run of blanks made one blank, one blank at the end dropped.
+// other control character made a blank, every run of blanks made one blank, one blank at the
+// end dropped.
 std::string NormalizeDeviceName(const std::string& name);
 
 // The name of a device that the server gives none: "VID [0x%04X] PID [0x%04X]".

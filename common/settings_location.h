@@ -15,6 +15,7 @@
 #include <string>
 
 #include "registry_roots.h"
+#include "store_text.h"
 #include "win_handles.h"
 
 namespace qz {
@@ -22,6 +23,9 @@ namespace qz {
 struct SettingsLocation {
     enum Kind : uint16_t { kNone = 0, kIni = 1, kRegistry = 2 };
     static constexpr size_t kMaxKeyPath = 261;  // with the terminator
+    // The longest key path below the root that the narrow registry calls take everywhere
+    // (Wine converts it in a buffer of MAX_PATH characters).
+    static constexpr size_t kMaxNarrowKeyPath = 259;
 
     Kind kind = kNone;
     HKEY root = nullptr;   // registry: the root key
@@ -113,10 +117,16 @@ struct SettingsLocation {
         return true;
     }
 
+    // The text is cleaned of control characters first (StoreValueText); an INI section or
+    // name that would end its line or make another section or key is refused.
     bool WriteText(const char* section, const char* name, const char* text) const {
         if (!name || !text) return false;
-        if (ini()) return WritePrivateProfileStringA(section, name, text, iniFile.c_str()) != FALSE;
-        return WriteValue(section, name, REG_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
+        std::string value = StoreValueText(text);
+        if (ini()) {
+            if (!IniNameUsable(section, false) || !IniNameUsable(name, true)) return false;
+            return WritePrivateProfileStringA(section, name, value.c_str(), iniFile.c_str()) != FALSE;
+        }
+        return WriteValue(section, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
     }
 
     bool ReadNumber(const char* section, const char* name, uint32_t* value) const {
@@ -213,6 +223,17 @@ struct SettingsLocation {
     }
 
 private:
+    // An INI section (or key) name: no control character, no ']' in a section, no '=' in a
+    // key and no key that starts as a section or a comment does.
+    static bool IniNameUsable(const char* name, bool key) {
+        if (!name) return true;
+        if (key && (name[0] == '[' || name[0] == ';')) return false;
+        for (const char* c = name; *c; ++c) {
+            auto u = static_cast<unsigned char>(*c);
+            if (u < 0x20 || u == 0x7F || (key ? *c == '=' : *c == ']')) return false;
+        }
+        return true;
+    }
     bool OpenKeyForChange(const char* section, RegKey* key) const {
         return RegOpenKeyExA(root, KeyOf(section).c_str(), 0, KEY_SET_VALUE, key->put()) == ERROR_SUCCESS;
     }

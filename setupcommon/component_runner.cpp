@@ -28,6 +28,23 @@ std::string Ini(const ComponentEntry* e, const std::string& section, const char*
     return value.data();
 }
 
+// The entry's [<kind>_<name>] section, by its NAME: kSetupSuccess with the name, or why the
+// entry cannot be run (no component INI, or no such section in it).
+uint32_t EntrySection(const ComponentEntry* e, const char* kind, std::string& section, std::string& name) {
+    section = std::string(kind) + e->name;
+    DWORD attributes = GetFileAttributesA(e->componentIni);
+    if (!e->componentIni[0] || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        LogPrintf("  Component INI not found : %s", e->componentIni);
+        return kSetupComponentIniMissing;
+    }
+    name = Ini(e, section, "NAME", 64);
+    if (name.empty()) {
+        LogPrintf("  [%s] has no NAME : %s", section.c_str(), e->componentIni);
+        return kSetupBadArgument;
+    }
+    return kSetupSuccess;
+}
+
 std::string IniFolder(const char* iniPath) {
     std::string folder(iniPath);
     size_t slash = folder.find_last_of('\\');
@@ -76,6 +93,14 @@ void Stop(ComponentSet* set, ComponentEntry& e) {
 bool RunDrivers(HWND window, ComponentSet* set) {
     for (uint32_t i = 0; i < set->driverCount; ++i) {
         ComponentEntry& e = set->drivers[i];
+        // The use count is kept under the application's name: a run without a sound one would
+        // count into, or delete, the key every application shares.
+        if ((e.mode == kModeInstall || e.mode == kModeUninstall) &&
+            (!IsUseCountName(set->application, true) || !IsUseCountName(e.registryName, false))) {
+            e.result = kSetupBadArgument;
+            Stop(set, e);
+            return false;
+        }
         if (e.mode == kModeInstall) {
             e.result = RunDriverEntry(window, &e);
         } else if (e.mode == kModeUninstall) {
@@ -207,9 +232,8 @@ uint32_t RunDriverEntry(HWND window, ComponentEntry* e) {
         Zkuptp_AllClearComInfo();
         LogPrintf("    Zkuptp_AllClearComInfo success.(%s)", e->registryName);
     }
-    std::string section = std::string("DRIVER_") + e->name;
-    std::string name = Ini(e, section, "NAME", 64);
-    if (name.empty()) return 0;
+    std::string section, name;
+    if (uint32_t missing = EntrySection(e, "DRIVER_", section, name)) return missing;
     uint32_t flags = 0;
     int code = GetOsVersionCode(&flags);
     char suffix[128] = "";
@@ -246,9 +270,8 @@ uint32_t RunDriverEntry(HWND window, ComponentEntry* e) {
 }
 
 uint32_t RunServiceEntry(HWND /*window*/, ComponentEntry* e) {
-    std::string section = std::string("SERVICE_") + e->name;
-    std::string name = Ini(e, section, "NAME", 64);
-    if (name.empty()) return 0;
+    std::string section, name;
+    if (uint32_t missing = EntrySection(e, "SERVICE_", section, name)) return missing;
     std::string explanation = Ini(e, section, "EXPLANATION");
     std::string depends = Ini(e, section, "DEPENDTION");
     std::string tail = Ini(e, section, "CMDLINE", 128);
@@ -278,8 +301,8 @@ uint32_t RunServiceEntry(HWND /*window*/, ComponentEntry* e) {
 }
 
 uint32_t RunServiceUninstallEntry(HWND /*window*/, ComponentEntry* e) {
-    std::string name = Ini(e, std::string("SERVICE_") + e->name, "NAME", 64);
-    if (name.empty()) return 0;
+    std::string section, name;
+    if (uint32_t missing = EntrySection(e, "SERVICE_", section, name)) return missing;
     LogPrintf("[Service]");
     LogPrintf("  Name:%s", name.c_str());
     uint32_t result = 0;
@@ -289,9 +312,8 @@ uint32_t RunServiceUninstallEntry(HWND /*window*/, ComponentEntry* e) {
 }
 
 uint32_t RunFileEntry(HWND window, ComponentEntry* e) {
-    std::string section = std::string("FILE_") + e->name;
-    std::string name = Ini(e, section, "NAME", 64);
-    if (name.empty()) return 0;
+    std::string section, name;
+    if (uint32_t missing = EntrySection(e, "FILE_", section, name)) return missing;
     std::string command = Ini(e, section, "COMMAND");
     if (command.empty() && e->mode == kModeInstall) command = Ini(e, section, "INSTALLCOMMAND");
     if (command.empty() && e->mode == kModeUninstall) command = Ini(e, section, "UNINSTALLCOMMAND");

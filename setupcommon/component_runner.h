@@ -52,6 +52,8 @@ int ParseComponentEntry(const char* value, char* name, char* registryName, uint1
 int ReadComponentLists(HWND window, ComponentSet* set, const char* section, const char* iniPath,
                        const char* componentIniPath);
 void FreeComponentLists(ComponentSet* set);
+// One entry each, giving its SetupResult. An entry whose component INI is not there gives
+// kSetupComponentIniMissing, one whose section has no NAME kSetupBadArgument; either did nothing.
 uint32_t RunDriverEntry(HWND window, ComponentEntry* entry);
 uint32_t RunServiceEntry(HWND window, ComponentEntry* entry);
 uint32_t RunServiceUninstallEntry(HWND window, ComponentEntry* entry);

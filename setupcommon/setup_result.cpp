@@ -26,6 +26,7 @@ const char* const kTexts[] = {
     "Installation was successful, but we failed to restart service.",
     "Uninstallation was successful, but we failed to stop service.",
     "There is not enough memory.",
+    "The component information file does not exist.",
 };
 
 }  // namespace

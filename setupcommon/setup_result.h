@@ -25,6 +25,9 @@ enum SetupResult : uint32_t {
     kSetupInstalledStartFailed = 17,
     kSetupRemovedStopFailed = 18,
     kSetupOutOfMemory = 19,
+    // The component INI that lists an entry's section is not there: nothing about the entry
+    // can be known, so nothing of it was done (a removal can still take away what it recorded).
+    kSetupComponentIniMissing = 20,
 };
 
 // The text of a code ("%d" for unknown codes); 0 when the buffer is null or too small.

@@ -10,6 +10,7 @@
 
 #include <sddl.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <string>
@@ -83,16 +84,30 @@ bool IsOwnFolderName(const std::string& name) {
     return name.find_first_not_of("0123456789ABCDEF", strlen(kOwnFolderPrefix)) == std::string::npos;
 }
 
+// What stage one holds from the copy to the start of stage two: the folder, open without delete
+// sharing so that it cannot be renamed or replaced by one of the same name, and each copy, open
+// without write or delete sharing so that none can be changed, replaced or removed. What
+// starts is then what was copied, even where the user may rename children of TEMP.
+struct HeldCopies {
+    qz::FileHandle folder;
+    qz::FileHandle files[3];
+    void Release() {
+        for (qz::FileHandle& file : files) file.reset();
+        folder.reset();
+    }
+};
+HeldCopies g_held;
+
 // A folder of its own below parent that only the system and administrators may write: the
 // elevated second stage runs from it, so no program of the user may change or add files there
-// (a DLL beside the program included). A name that exists already is passed over, never reused.
+// (a DLL beside the program included). It is made and opened in one step (a folder of that
+// name that exists already is passed over, never reused) and stays open in g_held.
 std::string MakeOwnFolder(const std::string& parent) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kOwnFolderAccess, SDDL_REVISION_1, &descriptor, nullptr)) {
         return std::string();
     }
     qz::LocalBlock owned(descriptor);
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
     DWORD seed = GetCurrentProcessId() ^ GetTickCount();
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
         char name[32];
@@ -100,8 +115,27 @@ std::string MakeOwnFolder(const std::string& parent) {
                  static_cast<unsigned long>(seed + static_cast<DWORD>(attempt) * 7919));
         std::string folder = JoinPath(parent, name);
         if (folder.size() >= MAX_PATH - 16) return std::string();
-        if (CreateDirectoryA(folder.c_str(), &attributes)) return folder;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+        std::wstring ntPath = L"\\??\\";
+        wchar_t wide[MAX_PATH] = L"";
+        if (!MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH)) return std::string();
+        ntPath += wide;
+        UNICODE_STRING nameString = {static_cast<USHORT>(ntPath.size() * sizeof(wchar_t)),
+                                     static_cast<USHORT>(ntPath.size() * sizeof(wchar_t)), ntPath.data()};
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes(&attributes, &nameString, OBJ_CASE_INSENSITIVE, nullptr, descriptor);
+        IO_STATUS_BLOCK status{};
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        NTSTATUS result = NtCreateFile(&handle, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, &attributes, &status,
+                                       nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
+                                       FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+        if (NT_SUCCESS(result)) {
+            g_held.folder.reset(handle);
+            return folder;
+        }
+        if (result != static_cast<NTSTATUS>(0xC0000035L)) {  // anything but "name collision"
+            SetLastError(RtlNtStatusToDosError(result));
+            return std::string();
+        }
     }
     return std::string();
 }
@@ -217,9 +251,14 @@ int PrepareStageTwo(UninstallContext* c) {
     LogPrintf("  %s", c->stageTwoFolder);
     WritePrivateProfileStringA(SectionName(*c, kSecUninstall), "EXECFILE", c->programPath, c->listIni);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, c->listIni);
+    int index = 0;
     for (const char* source : {c->listIni, c->uninstallerIni, c->programPath}) {
         std::string copy = JoinPath(folder, FileNameOf(source));
-        if (!CopyFileA(source, copy.c_str(), TRUE)) {
+        qz::FileHandle& held = g_held.files[index++];
+        if (CopyFileA(source, copy.c_str(), TRUE)) {
+            held.reset(CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        }
+        if (!held) {
             DWORD error = GetLastError();
             LogPrintf("  Copy Error(0x%08lx): %s", error, source);
             DiscardStageTwo(c);
@@ -231,6 +270,7 @@ int PrepareStageTwo(UninstallContext* c) {
 }
 
 void DiscardStageTwo(UninstallContext* c) {
+    g_held.Release();
     if (!c->stageTwoFolder[0]) return;
     for (const char* source : {c->listIni, c->uninstallerIni, c->programPath}) {
         std::string copy = JoinPath(c->stageTwoFolder, FileNameOf(source));
@@ -260,6 +300,8 @@ int RelaunchFromTemp(HWND window, UninstallContext* c) {
         DiscardStageTwo(c);
         return 0;
     }
+    // The copies stay held until this process ends: stage two waits for that before it reads
+    // its INIs, and its running program keeps the folder from then on.
     for (const char* ini : {c->listIni, c->uninstallerIni}) {
         SetFileAttributesA(ini, FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(ini);

@@ -137,12 +137,12 @@ int MeasureText(HWND window, HFONT font, const wchar_t* text, int extra) {
     return TextExtent(window, font, text).cx + extra;
 }
 
-int MeasureTextRect(HWND window, HFONT font, const wchar_t* text, RECT* rect) {
+int MeasureTextRect(HWND window, HFONT font, const wchar_t* text, RECT* rect, UINT flags) {
     if (!rect || !text) return 0;
     qz::WindowDC dc(window);
     if (!dc.get()) return 0;
     HGDIOBJ old = font ? SelectObject(dc.get(), font) : nullptr;
-    int height = DrawTextW(dc.get(), text, -1, rect, DT_CALCRECT | DT_WORDBREAK);
+    int height = DrawTextW(dc.get(), text, -1, rect, DT_CALCRECT | DT_WORDBREAK | flags);
     if (old) SelectObject(dc.get(), old);
     return height;
 }

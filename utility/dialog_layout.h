@@ -27,7 +27,8 @@ void ForceForeground(HWND window);
 int FitWindowToText(HWND control, HFONT font, const wchar_t* text, int extraWidth, int height);
 int FitWindowToTextHeight(HWND control, HFONT font, const wchar_t* text, const RECT* rect);
 int MeasureText(HWND window, HFONT font, const wchar_t* text, int extra);
-int MeasureTextRect(HWND window, HFONT font, const wchar_t* text, RECT* rect);
+// `flags` adds DrawText flags to the word-break measure (DT_NOPREFIX for literal texts).
+int MeasureTextRect(HWND window, HFONT font, const wchar_t* text, RECT* rect, UINT flags = 0);
 
 // Reads an edit control's text into `text` (capacity `chars`) when it fits the control's
 // limit; otherwise puts `text` back, moves the caret one character back and returns FALSE.

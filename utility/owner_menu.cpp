@@ -76,7 +76,14 @@ void DrawMenuIcon(HDC dc, const MenuItemData* item, int x, int y, bool greyed) {
     DestroyIcon(icon);
 }
 
-void DrawMenuText(HDC dc, const std::wstring& text, RECT rect) {
+// Message-file texts mark their access keys with "&"; a literal text (a device's or a
+// server's name) shows every "&" as itself and has no tab column.
+void DrawMenuText(HDC dc, const MenuItemData* item, RECT rect) {
+    const std::wstring& text = item->text;
+    if (!(item->record.kind & kMenuIniText)) {
+        DrawTextW(dc, text.c_str(), -1, &rect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        return;
+    }
     size_t tab = text.find(L'\t');
     std::wstring left = text.substr(0, tab);
     DrawTextW(dc, left.c_str(), -1, &rect, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
@@ -126,13 +133,13 @@ void PaintItem(HDC dc, const DRAWITEMSTRUCT* draw, const MenuItemData* item) {
             RECT shadow = textRect;
             OffsetRect(&shadow, 1, 1);
             SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
-            DrawMenuText(dc, item->text, shadow);
+            DrawMenuText(dc, item, shadow);
         }
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     } else {
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     }
-    DrawMenuText(dc, item->text, textRect);
+    DrawMenuText(dc, item, textRect);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "log.h"
 #include "child_windows.h"
+#include "lib_lock.h"
 
 #include "messages.h"
 #include "server_entry.h"
@@ -17,7 +18,8 @@ namespace {
 
 // Guards g_logSettings and g_logServiceWindow, and serialises file appends so that lines
 // from several threads never interleave. Only this file takes it, and never while calling
-// out to a window, so it may be taken with or without the library lock held.
+// out to a window; the library lock is taken (for a server window's address) only while this
+// one is not held, so it may be taken with or without the library lock held.
 std::mutex g_logMutex;
 LogSettings g_logSettings{};   // guarded by g_logMutex
 HWND g_logServiceWindow{};     // guarded by g_logMutex
@@ -65,9 +67,15 @@ bool LogFilePath(HWND window, HWND serviceWindow, const char* folder, std::strin
     if (window == serviceWindow) {
         CopyCut(kMainLogFileName, name);
     } else {
-        ServerEntry* entry = ServerEntryOfWindow(window);
-        if (!entry || !entry->record || !entry->record->info) return false;
-        const uint8_t* mac = entry->record->info->hardwareAddress;
+        // The entry is freed under the library lock (its window is cut loose from it first):
+        // the address is read under it too, from whatever thread logs.
+        uint8_t mac[6];
+        {
+            LibraryLock lock;
+            ServerEntry* entry = ServerEntryOfWindow(window);
+            if (!entry || !entry->record || !entry->record->info) return false;
+            std::memcpy(mac, entry->record->info->hardwareAddress, sizeof mac);
+        }
         std::snprintf(name, sizeof name, "%02X%02X%02X%02X%02X%02X.txt", mac[0], mac[1], mac[2],
                       mac[3], mac[4], mac[5]);
     }

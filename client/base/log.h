@@ -1,6 +1,7 @@
 // The library log: the on-screen list box of a window, the log files (one main file, one per
 // server) and the debugger output. Safe to call from any thread, with or without the library
-// lock held: it keeps its own small lock and never takes the library lock.
+// lock held: it keeps its own small lock, and takes the library lock only for a moment to read
+// a server window's address (never while its own is held).
 #pragma once
 
 #include <windows.h>

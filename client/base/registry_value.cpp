@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "byte_reader.h"
+#include "store_text.h"
 
 namespace {
 constexpr DWORD kMaxValueBytes = 1u << 20;
@@ -81,9 +82,9 @@ bool ReadRegistryDword(HKEY key, const char* name, uint32_t* number) {
 }
 
 bool WriteRegistryText(HKEY key, const char* name, const char* text) {
-    if (!text) text = "";
-    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                          static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
+    std::string value = qz::StoreValueText(text ? text : "");
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 
 bool WriteRegistryBinary(HKEY key, const char* name, const void* data, size_t size) {

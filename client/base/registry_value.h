@@ -35,7 +35,8 @@ bool ReadRegistryU8(HKEY key, const char* name, uint8_t* number);
 bool ReadRegistryU16(HKEY key, const char* name, uint16_t* number);
 bool ReadRegistryDword(HKEY key, const char* name, uint32_t* number);
 
-// Writes to an open key; true when the value was set.
+// Writes to an open key; true when the value was set. A text is cleaned of control
+// characters first (qz::StoreValueText).
 bool WriteRegistryText(HKEY key, const char* name, const char* text);
 bool WriteRegistryBinary(HKEY key, const char* name, const void* data, size_t size);
 bool WriteRegistryU16(HKEY key, const char* name, uint16_t number);

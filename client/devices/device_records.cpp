@@ -87,12 +87,14 @@ int DeviceSetInfo(HWND, HPnxDv device, const PropertyInfo* property) {
     *device->property = copy;
     std::string key = DeviceKeyOfLocked(device);
     SettingsStore store = CurrentSettingsStore();
-    if (store.kind != qz::SettingsLocation::kNone) WriteDeviceProperties(&store, key.c_str(), device->info, device->property);
+    // A store that cannot take the settings is a failure: the client is told they were not kept.
+    bool kept = store.kind == qz::SettingsLocation::kNone ||
+                WriteDeviceProperties(&store, key.c_str(), device->info, device->property);
     if (!(copy.property & kPropertyReconnect) || !(device->info->statusEx & kDeviceStatusExWrongDisconnect)) {
         ClearConnectMarkLocked(device, key);
     }
     if (!(copy.printer & kPrinterAutoPrinter)) device->pending &= static_cast<uint16_t>(~kPendingAutoPrinter);
-    return 1;
+    return kept ? 1 : 0;
 }
 
 int DeviceComPort(HWND, HPnxDv device, ComPortInfo* out) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device_heap.h"
+#include "store_text.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ void DeletePropertyInfo(PropertyInfo* property) {
 std::string NormalizeDeviceName(const std::string& name) {
     std::string text = name;
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    // Any other control character is a blank: the name is shown, logged and stored as one line.
+    text = qz::StoreValueText(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -170,11 +173,7 @@ std::string FormatDeviceKey(const uint8_t serverHardwareAddress[6], const UsbDev
     // Names and locations come from the server. The key names an INI section, an INI key and
     // a registry key: characters that would end or split one of those are replaced, so that
     // no device can reach another's settings. Ordinary names keep their key as it was.
-    for (char& c : key) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '[' || c == ']' || c == '\\' || c == '=' || c == ';') c = '_';
-    }
+    key = qz::StoreNameText(key);
     constexpr size_t kMaxKeyName = 255;  // the longest registry key name
-    if (key.size() > kMaxKeyName) key.resize(kMaxKeyName);
-    return key;
+    return qz::FitStoreName(key, kMaxKeyName);
 }

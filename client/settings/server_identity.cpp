@@ -7,12 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "settings_location.h"
+#include "settings_store.h"
 #include "text_util.h"
 
 namespace {
-constexpr const char* kDeviceKey = "Device";
-
 bool WriteIni(const qz::SettingsLocation& store, const char* section, const ServerInfo& info) {
     const auto* ip = reinterpret_cast<const uint8_t*>(&info.ipAddress);
     const uint8_t* mac = info.hardwareAddress;
@@ -48,5 +46,5 @@ bool WriteServerIdentity(const char* location, const char* name, const ServerInf
     if (!location || !*location || !name || !*name) return false;
     qz::SettingsLocation store = qz::SettingsLocation::Parse(location);
     if (store.ini()) return WriteIni(store, name, info);
-    return WriteRegistry(store, (std::string(kDeviceKey) + "\\" + name).c_str(), info);
+    return WriteRegistry(store, (std::string(kStoreDeviceKey) + "\\" + StoreDeviceKeyName(store, name)).c_str(), info);
 }

@@ -28,12 +28,16 @@ SettingsStore SettingsStoreFromLocation(const char* location);
 // The store of the client that registered (its settings location).
 SettingsStore CurrentSettingsStore();
 
+// The name of a device's key in the store: the device key itself, or in the registry, when
+// the whole path would not fit the narrow calls, the key shortened to fit (qz::FitStoreName).
+std::string StoreDeviceKeyName(const SettingsStore& store, const char* deviceKey);
+
 // Opens a device's key in a registry store ("<path>\Device\<device key>"; with create made
 // when missing). False for any other store, an empty device key or a key that cannot be had.
 bool OpenDeviceStoreKey(const SettingsStore& store, const char* deviceKey, bool create, qz::RegKey* key,
                         REGSAM access = 0);
 
-// The registry path of a device's key: "<path>\Device\<device key>".
+// The registry path of a device's key: "<path>\Device\<its key name>".
 std::string DeviceKeyPath(const SettingsStore& store, const char* deviceKey);
 
 // True when the store holds the device: its registry key opens for reading, or its INI

@@ -52,9 +52,13 @@ bool Snapshot(DeviceEntry* entry, StorageTarget* t) {
     return true;
 }
 
+// The whole text in the ANSI code page, however long.
 std::string Narrow(const std::wstring& text) {
-    char out[1024] = {};
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out, sizeof(out) - 1, nullptr, nullptr);
+    int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    out.resize(static_cast<size_t>(size - 1));
     return out;
 }
 
@@ -144,11 +148,12 @@ bool SafeRemove(const StorageTarget& t) {
 
 // "\\<server address>\<share>" mapped and opened; 0 on success (or already mapped), else 6.
 uint16_t OpenShare(const StorageTarget& t) {
-    char address[16];
+    wchar_t address[16];
     const auto* b = reinterpret_cast<const uint8_t*>(&t.serverAddress);
-    snprintf(address, sizeof address, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    wchar_t remote[600];
-    swprintf(remote, 600, L"\\\\%hs\\%ls", address, t.share.c_str());
+    swprintf(address, 16, L"%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    // A share name that no network path can carry is refused, never cut to another share's.
+    std::wstring remote = ShareRemoteName(address, t.share);
+    if (remote.empty()) return kResultFailed;
     DWORD rc = ConnectShare(remote, nullptr);
     Sleep(kAfterOpenMs);
     // A share that could not be mapped is no success, whatever the server said of it.

@@ -51,7 +51,8 @@ def sim(lan_ns):
 def test_searches_are_logged_with_their_destination_and_answered_from_the_server(sim):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-        sock.settimeout(2)
+        # Answers are waited for generously: a simulator on a loaded machine may be slow to run.
+        sock.settimeout(15)
         mark = sim.mark()
         for dst in ("255.255.255.255", "10.77.0.255", SERVER):
             sock.sendto(discovery.build_search(), (dst, discovery.SEARCH_PORT))
@@ -61,9 +62,16 @@ def test_searches_are_logged_with_their_destination_and_answered_from_the_server
         assert seen == [("255.255.255.255", 0x9506), ("10.77.0.255", 0x9506), (SERVER, 0x9506)]
 
         sim.silent(SERVER)
+        mark = sim.mark()
         sock.sendto(discovery.build_search(), ("255.255.255.255", discovery.SEARCH_PORT))
+        # The simulator must have taken the search while silent before it is told to answer
+        # again; otherwise a late search would be answered after all and its reply read below.
+        sim.wait_log(lambda e: e["dir"] == "in" and e.get("proto") == "search", since=mark,
+                     timeout=15)
+        sock.settimeout(2)
         with pytest.raises(socket.timeout):
             sock.recvfrom(1024)
+        sock.settimeout(15)
 
         sim.silent(SERVER, on=False)
         sim.move_server(SERVER, OTHER)

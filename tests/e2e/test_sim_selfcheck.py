@@ -155,7 +155,7 @@ class TestFaults:
         sim.fault(SERVER, "delay", seconds=0.5)
         start = time.monotonic()
         ask(client, sim.ports(SERVER)[0], rwp.TYPE_REQUEST, "GET USB_DEVICE_LIST")
-        client.settimeout(2)
+        client.settimeout(10)
         assert client.recv(4096) == GOOD_FIRST
         assert time.monotonic() - start >= 0.45
 

@@ -17,6 +17,7 @@ declare -A sources=(
   [device_list]="$root/client/devices/device_list_parse.cpp $root/client/devices/device_compare.cpp $root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [dib_parse]="$root/utility/dib_parse.cpp"
   [storage_list]="$root/client/storage/storage_list_parse.cpp"
+  [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
 )
 [ -n "${sources[$target]:-}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }

@@ -8,7 +8,7 @@
 //   menus MS                       the visible popup menus (class #32768), once one is shown
 //   keys HWND KEY...               posts key strokes to the window's thread: down, up, left,
 //                                  right, escape, enter (a menu takes Enter as its character), f5
-//   children HWND                  every child control: id, class, text, visible, enabled, checked
+//   children HWND                  every child control: id, class, text, visible, enabled, checked, style
 //   text HWND ID | settext HWND ID TEXT
 //   press HWND ID                  posts the button's click command to its dialog
 //   check HWND ID 0|1              sets a check box and tells its dialog
@@ -37,6 +37,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -167,9 +168,10 @@ std::string ChildrenJson(HWND parent) {
         SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &checked);
         char tail[200];
         std::snprintf(tail, sizeof tail,
-                      ",\"visible\":%s,\"enabled\":%s,\"checked\":%d,\"rect\":[%ld,%ld,%ld,%ld]}",
+                      ",\"visible\":%s,\"enabled\":%s,\"checked\":%d,\"style\":%lu,\"rect\":[%ld,%ld,%ld,%ld]}",
                       IsWindowVisible(child) ? "true" : "false", IsWindowEnabled(child) ? "true" : "false",
-                      ClassOf(child) == L"Button" ? static_cast<int>(checked) : 0, rc.left, rc.top,
+                      ClassOf(child) == L"Button" ? static_cast<int>(checked) : 0,
+                      static_cast<unsigned long>(GetWindowLongW(child, GWL_STYLE)), rc.left, rc.top,
                       rc.right, rc.bottom);
         out += tail;
         first = false;
@@ -532,11 +534,14 @@ int main(int argc, char** argv) {
             if (GetTickCount() - start > static_cast<DWORD>(std::atoi(argv[3]))) return Fail("no such dialog");
             Sleep(50);
         }
-        RECT rc{};
+        RECT rc{}, client{};
         GetWindowRect(search.found, &rc);
-        std::printf("{\"ok\":true,\"hwnd\":%llu,\"title\":%s,\"rect\":%s}\n",
+        GetClientRect(search.found, &client);
+        MapWindowPoints(search.found, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (client.left > client.right) std::swap(client.left, client.right);  // a mirrored window
+        std::printf("{\"ok\":true,\"hwnd\":%llu,\"title\":%s,\"rect\":%s,\"client\":%s}\n",
                     static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(search.found)),
-                    Json(TextOf(search.found)).c_str(), RectJson(rc).c_str());
+                    Json(TextOf(search.found)).c_str(), RectJson(rc).c_str(), RectJson(client).c_str());
         return 0;
     }
     if (command == "menus" && argc >= 3) {

@@ -76,6 +76,49 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
     EXPECT_EQ(RunComponents(nullptr, nullptr, 7), 0);
 }
 
+// An entry whose component INI or section is not there did nothing, and says so: at install
+// and at removal alike, and a removal can tell a missing INI from a broken one.
+TEST(ComponentRunner, AnEntryWithoutItsIniOrSectionIsAFailure) {
+    ScratchFolder dir("component_missing");
+    std::string ini = dir / "component.ini", gone = dir / "gone.ini";
+    WriteFileText(ini, "[APP_COMPONENT]\r\nSERVICE_00=NOPE;-;UNINSTALL\r\nFILE_00=GONE;-;UNINSTALL\r\n"
+                       "[FILE_GONE]\r\nNAME=Gone\r\n[DRIVER_EMPTY]\r\nPATH=.\r\n");
+    using Run = uint32_t (*)(HWND, ComponentEntry*);
+    const struct { Run run; const char* name; const std::string* file; uint16_t mode; uint32_t code; } kEntries[] = {
+        {RunDriverEntry, "NOPE", &ini, kModeInstall, kSetupBadArgument},
+        {RunDriverEntry, "EMPTY", &ini, kModeUninstall, kSetupBadArgument},  // a section without NAME
+        {RunDriverEntry, "NOPE", &gone, kModeUninstall, kSetupComponentIniMissing},
+        {RunServiceEntry, "NOPE", &ini, kModeInstall, kSetupBadArgument},
+        {RunServiceEntry, "NOPE", &gone, kModeInstall, kSetupComponentIniMissing},
+        {RunServiceUninstallEntry, "NOPE", &ini, kModeUninstall, kSetupBadArgument},
+        {RunServiceUninstallEntry, "NOPE", &gone, kModeUninstall, kSetupComponentIniMissing},
+        {RunServiceUninstallEntry, "NOPE", &dir.path(), kModeUninstall, kSetupComponentIniMissing},
+        {RunFileEntry, "NOPE", &ini, kModeInstall, kSetupBadArgument},
+        {RunFileEntry, "GONE", &gone, kModeUninstall, kSetupComponentIniMissing},
+    };
+    for (const auto& t : kEntries) {
+        ComponentEntry e{};
+        lstrcpyA(e.name, t.name);
+        lstrcpyA(e.componentIni, t.file->c_str());
+        e.mode = t.mode;
+        EXPECT_EQ(t.run(nullptr, &e), t.code) << t.name << " in " << *t.file;
+    }
+    // The removal run stops at the first entry and names it.
+    for (const std::string* file : {&ini, &gone}) {
+        ComponentSet set{};
+        ComponentError error{};
+        set.error = &error;
+        lstrcpyA(set.application, "Qz Missing App");
+        ASSERT_EQ(ReadComponentLists(nullptr, &set, "APP_COMPONENT", ini.c_str(), file->c_str()), 1);
+        EXPECT_EQ(RunComponents(nullptr, &set, kRunDrivers | kRunServices | kRunFiles), 1);
+        EXPECT_STREQ(error.name, "NOPE");
+        EXPECT_EQ(error.code, file == &ini ? kSetupBadArgument : kSetupComponentIniMissing);
+        EXPECT_EQ(set.services[0].done, 0u);
+        EXPECT_EQ(set.files[0].done, 0u);
+        FreeComponentLists(&set);
+    }
+}
+
 // Every driver file the script names lies below the component INI's folder, whole; anything
 // else is a file that is not there.
 TEST(ComponentRunner, DriverPathsStayBelowTheComponentFolder) {
@@ -189,6 +232,21 @@ TEST(ComponentRunner, SharedDriversRestartsAndComClear) {
     CountDriverUser("Qz App B", "Zkuptp Driver");
     CountDriverUser("Qz App A", "Zkuptp Driver");
     EXPECT_EQ(Count(kTop, "Zkuptp Driver"), 2u);
+
+    // A name that is empty or could reach another key is refused, and every count stays.
+    for (const std::string& bad : {std::string(), std::string(" Qz App A"), std::string("Qz App A "),
+                                   std::string("Qz App A\\.."), std::string("Qz\tApp"), std::string(256, 'q')}) {
+        EXPECT_EQ(CountDriverUser(bad.c_str(), "Qz Bad Driver"), 0) << bad;
+        EXPECT_EQ(CountDriverUser("Qz App A", bad.c_str()), 0) << bad;
+        EXPECT_EQ(ReleaseDriverUser(bad.c_str(), "Zkuptp Driver", FALSE), 0) << bad;
+        ComponentError refused{};
+        ComponentEntry bus = run("REMOVE_BUS", bad.c_str(), refused);
+        EXPECT_EQ(refused.code, kSetupBadArgument) << bad;
+        EXPECT_EQ(bus.done, 0u) << bad;
+    }
+    EXPECT_EQ(Count(kTop, "Zkuptp Driver"), 2u);
+    EXPECT_EQ(Count(kTop, "Qz Bad Driver"), 0u);
+    EXPECT_EQ(Count((std::string(kTop) + "\\Qz App B").c_str(), "Zkuptp Driver"), 1u);
 
     // A's removal keeps the bus driver for B: nothing is removed, A is forgotten.
     BusDriverRemovable = 1;

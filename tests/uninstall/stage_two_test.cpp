@@ -4,6 +4,7 @@
 // also when no folder was recorded.
 #include "ini_text.h"
 #include "scratch.h"
+#include "stage_two.h"
 
 #include <win_handles.h>
 
@@ -92,6 +93,41 @@ TEST(StageTwo, RemovesStageOneAndTheRecordedFoldersAndSchedulesItself) {
         EXPECT_EQ(text.find("    Reboot"), std::string::npos) << "-t: no restart";
         EXPECT_NE(text.find("*** return [" + std::to_string(c.code) + "] ***"), std::string::npos) << text;
     }
+}
+
+// Between the copy and the start of stage two the user may rename children of TEMP: the
+// prepared folder cannot be renamed away (and another put in its place), and no copy in it
+// can be replaced or removed, until the copies are discarded.
+TEST(StageTwo, PreparedCopiesCannotBeSwappedBeforeTheStart) {
+    ScratchFolder root("stage2held");
+    std::string temp = root / "Temp";
+    CreateDirectoryA(temp.c_str(), nullptr);
+    UninstallContext c{};
+    ASSERT_TRUE(CreateSectionEntry(&c));
+    snprintf(c.listIni, sizeof c.listIni, "%s", (root / "unflist.ini").c_str());
+    snprintf(c.uninstallerIni, sizeof c.uninstallerIni, "%s", (root / "Remvane.ini").c_str());
+    snprintf(c.programPath, sizeof c.programPath, "%s", (root / "Remvane.exe").c_str());
+    WriteFileText(c.listIni, "[UNINSTALL]\r\n");
+    WriteFileText(c.uninstallerIni, "[INFO]\r\n");
+    ASSERT_TRUE(CopyFileA(BesideTheTests("Remvane.exe").c_str(), c.programPath, FALSE));
+    char saved[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    int prepared = PrepareStageTwo(&c);
+    SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
+    ASSERT_TRUE(prepared);
+    std::string folder = c.stageTwoFolder;
+    std::string program = folder + "\\Remvane.exe";
+    EXPECT_FALSE(MoveFileA(folder.c_str(), (temp + "\\moved").c_str())) << "the folder was renamed";
+    for (const std::string& copy : {program, folder + "\\unflist.ini", folder + "\\Remvane.ini"}) {
+        EXPECT_FALSE(MoveFileA(copy.c_str(), (copy + ".old").c_str())) << copy;
+        EXPECT_FALSE(DeleteFileA(copy.c_str())) << copy;
+        EXPECT_FALSE(CopyFileA(c.listIni, copy.c_str(), FALSE)) << copy << " was replaced";
+    }
+    DiscardStageTwo(&c);
+    EXPECT_FALSE(Exists(folder));
+    RemoveTree(temp + "\\moved");
+    FreeSectionEntry(&c);
 }
 
 }  // namespace

@@ -214,4 +214,33 @@ TEST_F(SettingsStoreTest, PlainStringApplicationPathBecomesAMultiStringOnFirstRe
     EXPECT_EQ(read.applicationSize, 0u);
 }
 
+// Names of 400 characters that differ only at their end, below a location of some length:
+// each device keeps its own settings, and a short key keeps the name it always had.
+TEST_F(SettingsStoreTest, LongDeviceKeysFitTheRegistryAndStayApart) {
+    const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    for (size_t extra : {size_t{0}, size_t{120}}) {
+        std::string location = scratch.location() + (extra ? "\\" + std::string(extra, 'L') : "");
+        SettingsStore store = SettingsStoreFromLocation(location.c_str());
+        ASSERT_EQ(store.kind, qz::SettingsLocation::kRegistry);
+        std::string keys[2];
+        char names[2][16] = {"First", "Second"};
+        for (int i = 0; i < 2; ++i) {
+            SampleDevice longDevice;
+            longDevice.name = std::string(399, 'n') + char('a' + i);
+            longDevice.info.name = longDevice.name.data();
+            keys[i] = FormatDeviceKey(mac, longDevice.info);
+            PropertyInfo written = SampleProperty(names[i]);
+            ASSERT_TRUE(WriteDeviceIdentity(&store, keys[i].c_str(), &longDevice.info)) << extra;
+            ASSERT_TRUE(WriteDeviceProperties(&store, keys[i].c_str(), &longDevice.info, &written)) << extra;
+        }
+        EXPECT_NE(keys[0], keys[1]);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(ReadDeviceProperties(&store, keys[i].c_str(), &device.info, &read)) << extra;
+            EXPECT_STREQ(read.favoriteName, names[i]);
+            EXPECT_LE(DeviceKeyPath(store, keys[i].c_str()).size(), 259u);
+        }
+        EXPECT_EQ(DeviceKeyPath(store, "0A5C0001&001122334455&1-1&Disk"), store.keyPath + "\\Device\\0A5C0001&001122334455&1-1&Disk");
+    }
+}
+
 }  // namespace

@@ -124,54 +124,78 @@ TEST_F(StorageList, ARemoveWaitingForAnEntryTakesNoOtherRequest) {
 struct FakeDrives {
     static inline std::set<wchar_t> taken;
     static inline std::vector<wchar_t> added, opened;
+    static inline std::vector<std::wstring> notices;  // "+Q", "-Q": drive added, removed
     static inline std::wstring mappedRemote;
+    static inline bool mappedAvailable = true;
     static inline DWORD refuse = 0;  // error of every add; 0: success
     static void Reset() {
         taken.clear();
         added.clear();
         opened.clear();
+        notices.clear();
         mappedRemote.clear();
+        mappedAvailable = true;
         refuse = 0;
     }
     static NetDriveApi Api() {
         return {[](const std::wstring&) { return false; },
-                [](const std::wstring& remote) { return remote == mappedRemote ? L'Q' : L'\0'; },
+                [](const std::wstring& remote, bool* available) {
+                    *available = mappedAvailable;
+                    return remote == mappedRemote ? L'Q' : L'\0';
+                },
                 [](wchar_t letter) { return taken.count(letter) > 0; },
                 [](const std::wstring&, wchar_t letter) {
                     if (refuse) return refuse;
                     added.push_back(letter);
                     return static_cast<DWORD>(NO_ERROR);
                 },
-                [](wchar_t) {}, [](wchar_t letter) { opened.push_back(letter); }};
+                [](wchar_t) { return static_cast<DWORD>(NO_ERROR); },
+                [](wchar_t letter) { notices.push_back(std::wstring(L"+") + letter); },
+                [](wchar_t letter) { notices.push_back(std::wstring(L"-") + letter); },
+                [](wchar_t letter) { opened.push_back(letter); }};
     }
 };
 
 TEST(NetDrives, TheHighestFreeLetterIsMappedAndOpenedAndAKnownMappingOpensNothing) {
     NetDriveApi saved = NetDrives();
     NetDrives() = FakeDrives::Api();
+    const std::wstring share = L"\\\\10.77.0.5\\s";
     struct Case {
+        std::wstring remote;
         std::set<wchar_t> taken;
         std::wstring mapped;
+        bool available;
         DWORD refuse;
         DWORD result;
         std::vector<wchar_t> opened;
+        std::vector<std::wstring> notices;
     } cases[] = {
-        {{}, L"", 0, ERROR_SUCCESS, {L'Z'}},
-        {{L'Z', L'Y'}, L"", 0, ERROR_SUCCESS, {L'X'}},
-        {{}, L"\\\\10.77.0.5\\s", 0, ERROR_SUCCESS, {}},
-        {{}, L"", ERROR_BAD_NET_NAME, ERROR_BAD_NET_NAME, {}},
+        {share, {}, L"", true, 0, ERROR_SUCCESS, {L'Z'}, {L"+Z"}},
+        {share, {L'Z', L'Y'}, L"", true, 0, ERROR_SUCCESS, {L'X'}, {L"+X"}},
+        {share, {}, share, true, 0, ERROR_SUCCESS, {}, {}},
+        // Mapped but unavailable: connected again on its own letter, not on a second one.
+        {share, {L'Q'}, share, false, 0, ERROR_SUCCESS, {L'Q'}, {L"-Q", L"+Q"}},
+        {share, {L'Q'}, share, false, ERROR_BAD_NET_NAME, ERROR_BAD_NET_NAME, {}, {L"-Q"}},
+        {share, {}, L"", true, ERROR_BAD_NET_NAME, ERROR_BAD_NET_NAME, {}, {}},
+        // A share name no network path can carry maps nothing.
+        {L"\\\\10.77.0.5\\" + std::wstring(1024, L's'), {}, L"", true, 0, ERROR_BAD_NET_NAME, {}, {}},
+        {L"\\\\10.77.0.5\\s\\..\\t", {}, L"", true, 0, ERROR_BAD_NET_NAME, {}, {}},
     };
     for (const Case& c : cases) {
         FakeDrives::Reset();
         FakeDrives::taken = c.taken;
         FakeDrives::mappedRemote = c.mapped;
+        FakeDrives::mappedAvailable = c.available;
         FakeDrives::refuse = c.refuse;
-        EXPECT_EQ(ConnectShare(L"\\\\10.77.0.5\\s", nullptr), c.result);
+        EXPECT_EQ(ConnectShare(c.remote, nullptr), c.result) << c.remote.size();
         EXPECT_EQ(FakeDrives::opened, c.opened);
+        EXPECT_EQ(FakeDrives::notices, c.notices);
     }
+    EXPECT_EQ(ShareRemoteName(L"10.77.0.5", std::wstring(kMaxShareName, L's')).size(), kMaxShareName + 12);
+    EXPECT_EQ(ShareRemoteName(L"10.77.0.5", std::wstring(kMaxShareName + 1, L's')), L"");
     FakeDrives::Reset();
     for (wchar_t l = L'C'; l <= L'Z'; ++l) FakeDrives::taken.insert(l);
-    EXPECT_EQ(ConnectShare(L"\\\\10.77.0.5\\s", nullptr), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+    EXPECT_EQ(ConnectShare(share, nullptr), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
     NetDrives() = saved;
 }
 

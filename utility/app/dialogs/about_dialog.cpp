@@ -12,8 +12,20 @@ namespace {
 constexpr int IDC_ABOUT_ICON = 1041;
 constexpr int IDC_ABOUT_FIRST_TEXT = 1054;
 constexpr int IDC_ABOUT_LAST_TEXT = 1057;
-constexpr int kAboutWidth = 355;
-constexpr int kAboutClientHeight = 166;
+// The box is 355 pixels wide and its height the caption's plus 166 (the layout's own height
+// counts 19 of the caption); the icon keeps the top left corner (right in right-to-left
+// mode), the four texts fill the width beside it, the first with room for a second line
+// (the driver version makes it long), and OK sits in the bottom right corner.
+ThemeItemInfo g_aboutLayout[] = {
+    {IDD_ABOUT, nullptr, nullptr, 0, 0, 355, 185},
+    {IDC_ABOUT_ICON, nullptr, nullptr, 16, 16, 32, 32},
+    {IDC_ABOUT_FIRST_TEXT, nullptr, nullptr, 64, 16, 268, 32},
+    {IDC_ABOUT_FIRST_TEXT + 1, nullptr, nullptr, 64, 52, 268, 16},
+    {IDC_ABOUT_FIRST_TEXT + 2, nullptr, nullptr, 64, 70, 268, 16},
+    {IDC_ABOUT_LAST_TEXT, nullptr, nullptr, 64, 88, 268, 16},
+    {IDOK, nullptr, nullptr, 244, 120, 88, 24},
+    {-1, nullptr, nullptr, 0, 0, 0, 0},
+};
 
 HWND g_about = nullptr;
 HICON g_aboutIcon = nullptr;
@@ -32,8 +44,7 @@ BOOL InitAbout(HWND dialog) {
             SetWindowLongPtrW(text, GWL_STYLE, (GetWindowLongPtrW(text, GWL_STYLE) & ~SS_TYPEMASK) | SS_RIGHT);
         }
     }
-    SetWindowPos(dialog, nullptr, 0, 0, kAboutWidth, GetSystemMetrics(SM_CYCAPTION) + kAboutClientHeight,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    ApplyDialogLayout(dialog, nullptr, g_aboutLayout, kLayoutSizeOnly, nullptr);
     for (int id = IDC_ABOUT_FIRST_TEXT; id <= IDC_ABOUT_LAST_TEXT; ++id) {
         SendDlgItemMessageW(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(g_app.defaultFont), FALSE);
     }

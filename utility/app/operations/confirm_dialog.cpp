@@ -56,7 +56,7 @@ int WidestLine(HWND dialog, HFONT font, const std::wstring& text) {
 void LayoutConfirm(HWND dialog, const std::wstring& text, const std::wstring& check) {
     HFONT font = g_app.defaultFont;
     RECT measure{0, 0, kTextWidth, kTextHeight};
-    MeasureTextRect(dialog, font, text.c_str(), &measure);
+    MeasureTextRect(dialog, font, text.c_str(), &measure, DT_NOPREFIX);
     int textHeight = kTextHeight, checkY = 50, buttonY = kButtonY;
     int dialogHeight = kDialogHeight;
     if (measure.bottom - measure.top > kTextHeight) {

@@ -181,12 +181,12 @@ void DrawProgressText(HDC dc, ProgressState state, RECT rect) {
         state.displayName = name;
         const std::wstring text = StatusText(state);
         RECT measure = rect;
-        DrawTextW(dc, text.c_str(), -1, &measure, DT_WORDBREAK | DT_CALCRECT);
+        DrawTextW(dc, text.c_str(), -1, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
         return measure.bottom <= rect.bottom && measure.right <= rect.right;
     };
     if (!full.empty()) state.displayName = FitDisplayName(full, fits);
     const std::wstring text = StatusText(state);
-    DrawTextW(dc, text.c_str(), -1, &rect, DT_WORDBREAK);
+    DrawTextW(dc, text.c_str(), -1, &rect, DT_WORDBREAK | DT_NOPREFIX);
 }
 
 void PaintProgressDialog(HWND dialog, ProgressContext* context) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -34,6 +35,8 @@ namespace {
 
 constexpr int kButtonCount = 8;
 constexpr UINT kRefreshTimer = 1;
+constexpr int kFitMarginRight = 2;
+constexpr int kFitMarginBottom = 6;
 
 struct MainDialogState {
     HWND list = nullptr;
@@ -44,8 +47,9 @@ struct MainDialogState {
     bool inSizeMove = false;
     int lastWidth = 0;
     int lastHeight = 0;
-    int minWidthBase = 0;
-    int minHeightBase = 0;
+    // The window size that holds every control whole: the default size, and the smallest
+    // size is 60 x 61 pixels less.
+    SIZE fitSize{};
     Dib pieces[9];
     bool piecesLoaded = false;
     // The tip keys that CONNECT and DISCONNECT show: the buttons are recomputed after every
@@ -211,11 +215,8 @@ void LoadSettings() {
 }
 
 void PlaceDialog(HWND dialog) {
-    const ThemeItemInfo& self = g_layout[0];
-    const int frame = 2 * GetSystemMetrics(SM_CXFRAME) - 8;
-    SIZE size{self.width, self.height};
-    if (g_settings.mainSize.cx >= self.width - 60 &&
-        g_settings.mainSize.cy >= g_main.minHeightBase + frame - 61) {
+    SIZE size = g_main.fitSize;
+    if (g_settings.mainSize.cx >= size.cx - 60 && g_settings.mainSize.cy >= size.cy - 61) {
         size = g_settings.mainSize;
     }
     RECT rect{g_settings.point.x, g_settings.point.y, g_settings.point.x + size.cx, g_settings.point.y + size.cy};
@@ -225,6 +226,65 @@ void PlaceDialog(HWND dialog) {
     }
     SetWindowPos(dialog, IsZoomed(dialog) ? nullptr : HWND_NOTOPMOST, g_settings.point.x, g_settings.point.y,
                  size.cx, size.cy, SWP_NOACTIVATE | (IsZoomed(dialog) ? SWP_NOZORDER : 0));
+}
+
+RECT ControlRect(HWND dialog, HWND control) {
+    RECT rc{};
+    GetWindowRect(control, &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    if (rc.left > rc.right) std::swap(rc.left, rc.right);
+    return rc;
+}
+
+// A theme without a button's bitmap leaves a plain push button: it is labelled with its tip
+// and ends where the next button of its row begins (the table's rows are as wide as any
+// bitmap could be).
+void LabelPlainButtons(HWND dialog) {
+    for (const auto& tip : kTips) {
+        HWND button = GetDlgItem(dialog, tip.id);
+        if (!button || GetBitmapButtonState(button) || GetWindowTextLengthW(button) > 0) continue;
+        SetWindowTextW(button, IniText(g_app.iniPath, L"TIP", tip.key, 1040).c_str());
+        const RECT own = ControlRect(dialog, button);
+        LONG right = own.right;
+        for (const auto& other : kTips) {
+            HWND next = GetDlgItem(dialog, other.id);
+            if (!next || next == button) continue;
+            const RECT rc = ControlRect(dialog, next);
+            if (rc.left > own.left && rc.left < right && rc.top < own.bottom && rc.bottom > own.top) {
+                right = rc.left - 2;
+            }
+        }
+        SetWindowPos(button, nullptr, 0, 0, right - own.left, own.bottom - own.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// The table's dialog size is only a hint: the caption and frame of this system decide how
+// much of it is client area. The window grows until its client area holds every control of
+// the table, with the list's left margin on the right and a small margin below the bottom
+// buttons; the controls keep their places (the size is taken as the layout's own).
+void FitMainDialogToControls(HWND dialog) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    LONG right = client.right, bottom = client.bottom;
+    for (const ThemeItemInfo* row = g_layout + 1; row->id != -1; ++row) {
+        HWND control = GetDlgItem(dialog, row->id);
+        if (!control) continue;
+        RECT rc{};
+        GetWindowRect(control, &rc);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+        right = std::max(right, std::max(rc.left, rc.right) + kFitMarginRight);
+        bottom = std::max(bottom, rc.bottom + kFitMarginBottom);
+    }
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    SIZE size{window.right - window.left + (right - client.right),
+              window.bottom - window.top + (bottom - client.bottom)};
+    if (right != client.right || bottom != client.bottom) {
+        g_main.lastWidth = g_main.lastHeight = 0;
+        SetWindowPos(dialog, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    g_main.fitSize = size;
 }
 
 void InitMainDialog(HWND dialog) {
@@ -268,15 +328,12 @@ void InitMainDialog(HWND dialog) {
     g_layout[kListRow].height += delta;
     g_layout[kTreeRow].height += delta;
     for (int i = kTreeRow + 1; g_layout[i].id != -1; ++i) g_layout[i].y += delta;
-    g_main.minWidthBase = g_layout[0].width;
-    g_main.minHeightBase = GetSystemMetrics(SM_CYCAPTION) + g_layout[0].height - 19;
-    const int frame = 2 * GetSystemMetrics(SM_CXFRAME) - 8;
-    g_layout[0].width += frame;
-    g_layout[0].height += frame;
     if (IsRightToLeft()) MirrorDialogControls(dialog, g_layout);
     ApplyDialogLayout(dialog, g_app.mainFont, g_layout, kLayoutSizeOnly, g_app.iniPath);
     ShowView(dialog);
     InitBitmapButtons(dialog, g_buttons, kButtonCount);
+    LabelPlainButtons(dialog);
+    FitMainDialogToControls(dialog);
     if (HWND connect = GetDlgItem(dialog, IDC_CONNECT)) {
         SetClassLongPtrW(connect, GCL_STYLE, GetClassLongPtrW(connect, GCL_STYLE) ^ CS_DBLCLKS);
     }
@@ -342,9 +399,8 @@ void LayoutMainDialog(HWND dialog, int width, int height) {
 }
 
 void OnMainSizing(WPARAM edge, RECT* rect) {
-    const int frame = 2 * GetSystemMetrics(SM_CXFRAME) - 8;
-    const int minWidth = g_main.minWidthBase + frame - 60;
-    const int minHeight = g_main.minHeightBase + frame - 61;
+    const int minWidth = g_main.fitSize.cx - 60;
+    const int minHeight = g_main.fitSize.cy - 61;
     if (rect->right - rect->left <= minWidth) {
         if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) rect->right = rect->left + minWidth;
         if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) rect->left = rect->right - minWidth;
@@ -482,6 +538,8 @@ INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case WM_CTLCOLORDLG:
             // The erase paints the frame itself (a moving or sizing window only at WM_PAINT);
             // the hollow brush keeps the dialog from erasing it again.
+            // A theme without the frame's bitmaps gets the plain dialog colour.
+            if (!g_main.piecesLoaded) return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
             if (!g_main.inSizeMove) PaintBackground(dialog, reinterpret_cast<HDC>(wParam));
             return reinterpret_cast<INT_PTR>(GetStockObject(HOLLOW_BRUSH));
         case WM_PAINT: {
