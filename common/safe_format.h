@@ -41,7 +41,7 @@ namespace detail {
 struct ConversionSpec {
     bool leftAlign = false;
     bool zeroPad = false;
-    bool plus = false;
+    bool hexPrefix = false;  // "0x" or "0X" before a hexadecimal number
     int width = 0;
     int precision = -1;
     char type = 0;
@@ -50,14 +50,12 @@ struct ConversionSpec {
 
 template <typename Ch>
 bool ParseConversion(const Ch* p, ConversionSpec& spec) {
+    // The flags of the Windows formatter, each at most once and in this order: "-", "#", "0".
+    // A blank or "+" is no flag, so "50% de" is text, not a conversion.
     size_t i = 1;
-    for (;; ++i) {
-        if (p[i] == '-') spec.leftAlign = true;
-        else if (p[i] == '0') spec.zeroPad = true;
-        else if (p[i] == '+') spec.plus = true;
-        else if (p[i] == ' ' || p[i] == '#') continue;
-        else break;
-    }
+    if (p[i] == '-') spec.leftAlign = true, ++i;
+    if (p[i] == '#') spec.hexPrefix = true, ++i;
+    if (p[i] == '0') spec.zeroPad = true, ++i;
     for (; p[i] >= '0' && p[i] <= '9'; ++i) {
         if (spec.width < 4096) spec.width = spec.width * 10 + (p[i] - '0');
     }
@@ -109,11 +107,14 @@ std::basic_string<Ch> RenderArgument(const ConversionSpec& spec, const BasicForm
         long long n = arg.kind == BasicFormatArg<Ch>::Kind::Number ? arg.number : 0;
         char digits[40];
         if (spec.type == 'd' || spec.type == 'i') {
-            std::snprintf(digits, sizeof digits, spec.plus ? "%+lld" : "%lld", n);
+            std::snprintf(digits, sizeof digits, "%lld", n);
         } else {
             // Unsigned conversions show the 32-bit pattern, as the Windows formatter does.
             unsigned long long u = static_cast<uint32_t>(n);
-            std::snprintf(digits, sizeof digits, spec.type == 'u' ? "%llu" : spec.type == 'x' ? "%llx" : "%llX", u);
+            const char* pattern = spec.type == 'u'   ? "%llu"
+                                  : spec.type == 'x' ? (spec.hexPrefix ? "0x%llx" : "%llx")
+                                                     : (spec.hexPrefix ? "0X%llX" : "%llX");
+            std::snprintf(digits, sizeof digits, pattern, u);
         }
         body = Widen<Ch>(digits);
         if (arg.kind == BasicFormatArg<Ch>::Kind::Text) body = arg.text;  // a text where a number was asked
@@ -122,7 +123,7 @@ std::basic_string<Ch> RenderArgument(const ConversionSpec& spec, const BasicForm
         size_t pad = spec.width - body.size();
         if (spec.leftAlign) body.append(pad, ' ');
         else if (numeric && spec.zeroPad) {
-            size_t sign = (!body.empty() && (body[0] == '-' || body[0] == '+')) ? 1 : 0;
+            size_t sign = spec.hexPrefix && spec.type != 'u' ? 2 : (!body.empty() && body[0] == '-') ? 1 : 0;
             body.insert(sign, pad, '0');
         } else body.insert(0, pad, ' ');
     }

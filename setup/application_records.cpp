@@ -252,6 +252,13 @@ int GetInstalledFilePath(const char* fileName, const char* application, const ch
     if (!found) return 0;
     std::string folder = FieldOf(entry, form == kInstalledForm ? 2 : 1);
     if (!ExpandPathMacro(folder.c_str(), baseFolder, outFolder, MAX_PATH, form == kInstalledForm)) return 0;
+    // Callers join the name to this folder: a name that would leave it (a pattern entry matches
+    // "..\\x" too) names no installed file.
+    std::string joined;
+    if (!JoinBelowFolder(outFolder, fileName, joined)) {
+        outFolder[0] = '\0';
+        return 0;
+    }
     return outFolder[0] != '\0';
 }
 

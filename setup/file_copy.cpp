@@ -58,6 +58,9 @@ bool Resolve(const ApplicationRecord& r, const FileListEntry& e, bool recordFold
     char destination[MAX_PATH];
     if (!ExpandPathMacro(e.source.c_str(), g_setup.workFolder, source, sizeof source, 0)) return false;
     if (!ExpandPathMacro(e.destination.c_str(), r.installFolder, destination, sizeof destination, 1)) return false;
+    // The name (a file or a pattern) stays in both folders: no drive, rooted path or "..".
+    std::string joined;
+    if (!JoinBelowFolder(source, e.name, joined) || !JoinBelowFolder(destination, e.name, joined)) return false;
     DWORD error = 0;
     CreateFolderPath(recordFolders ? "PATH" : nullptr, destination, &error, recordFolders ? ListIni(r) : nullptr);
     out = {source, destination};
@@ -273,7 +276,7 @@ int CopyFileLogged(HWND page, const char* source, const char* destination, DWORD
     DWORD error = GetLastError();
     LogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
     FileLogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
-    if (error == ERROR_FILE_NOT_FOUND) return 0;
+    // A source missing from the setup folder fails as well: the install would lack the file.
     if (!IsSilent(g_setup)) ShowSystemErrorBox(g_setup.frame ? g_setup.frame : page, error, MB_ICONEXCLAMATION, TRUE);
     return 1;
 }

@@ -38,6 +38,12 @@ void CreateRecordedFolder(const std::string& folder, const char* listIni) {
     CreateFolderPath("PATH", folder.c_str(), &error, listIni);
 }
 
+// An entry whose names would leave its folder (a drive, a rooted path, ".."): nothing is made.
+void RefuseEntry(const char* section, const std::string& value) {
+    LogPrintf("[%s], %s", section, value.c_str());
+    LogPrintf("  --> Path Error(0x%08lx)", static_cast<unsigned long>(ERROR_BAD_PATHNAME));
+}
+
 }  // namespace
 
 bool SaveShellLink(const char* linkPath, const char* target, const char* description, const char* workingFolder,
@@ -102,10 +108,15 @@ void CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
                                   1)) {
             continue;
         }
-        std::string linkFolder = JoinFolder(folder, f[1]);
+        std::string linkFolder;
+        std::string link;
+        std::string target;
+        if (!JoinBelowFolder(folder, f[1], linkFolder) || !JoinBelowFolder(linkFolder, f[2] + ".lnk", link) ||
+            !JoinBelowFolder(targetFolder, f[0], target)) {
+            RefuseEntry(section, value);
+            continue;
+        }
         if (!f[1].empty()) CreateRecordedFolder(linkFolder, listIni);
-        std::string link = JoinFolder(linkFolder, f[2] + ".lnk");
-        std::string target = JoinFolder(targetFolder, f[0]);
         const char* description = c->osCode != 0 && c->osCode < 4 ? "" : f[3].c_str();
         LogPrintf("[%s], %s", section, f[0].c_str());
         LogPrintf("  --> %s", link.c_str());
@@ -118,7 +129,12 @@ void CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
         if (value.empty()) break;
         std::vector<std::string> f = SplitFields(value);
         f.resize(3);
-        std::string file = JoinFolder(JoinFolder(folder, f[1]), f[0]);
+        std::string linkFolder;
+        std::string file;
+        if (!JoinBelowFolder(folder, f[1], linkFolder) || !JoinBelowFolder(linkFolder, f[0], file)) {
+            RefuseEntry(section, value);
+            continue;
+        }
         LogPrintf("[%s], %s", section, f[0].c_str());
         LogPrintf("  --> %s", file.c_str());
         if (SaveInternetShortcut(file.c_str(), f[2].c_str())) {

@@ -93,6 +93,14 @@ void Stop(ComponentSet* set, ComponentEntry& e) {
 bool RunDrivers(HWND window, ComponentSet* set) {
     for (uint32_t i = 0; i < set->driverCount; ++i) {
         ComponentEntry& e = set->drivers[i];
+        // The use count is kept under the application's name: a run without a sound one would
+        // count into, or delete, the key every application shares.
+        if ((e.mode == kModeInstall || e.mode == kModeUninstall) &&
+            (!IsUseCountName(set->application, true) || !IsUseCountName(e.registryName, false))) {
+            e.result = kSetupBadArgument;
+            Stop(set, e);
+            return false;
+        }
         if (e.mode == kModeInstall) {
             e.result = RunDriverEntry(window, &e);
         } else if (e.mode == kModeUninstall) {

@@ -125,11 +125,15 @@ bool ParseDriverInf(int /*osCode*/, uint32_t osFlags, const char* path, const ch
     for (int i = 0; i < count; ++i) {
         std::string sub = SubFolderOf(inf, wide, entries[i].sysPath);
         lstrcpynA(entries[i].subFolder, sub.c_str(), 260);
-        char full[MAX_PATH];
-        lstrcpynA(full, folder.c_str(), sizeof full);
-        if (!sub.empty()) AppendPath(full, sizeof full, sub.c_str());
-        AppendPath(full, sizeof full, entries[i].sysPath);
-        lstrcpynA(entries[i].sysPath, full, 260);
+        // The source lies below the INF's folder, and the name is a plain file name, so that
+        // the copy in the drivers folder stays there too.
+        std::string name = entries[i].sysPath, source, full;
+        if (name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..") return false;
+        if (!JoinBelowFolder(folder, sub, source) ||
+            !JoinBelowFolder(source, name, full) || full.size() >= 260) {
+            return false;
+        }
+        lstrcpynA(entries[i].sysPath, full.c_str(), 260);
     }
     return true;
 }

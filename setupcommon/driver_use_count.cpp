@@ -6,6 +6,7 @@
 
 #include <win_handles.h>
 
+#include <cstring>
 #include <string>
 
 int BusDriverRemovable = 1;
@@ -49,23 +50,43 @@ bool AnyComPortOfTheDriver() {
 
 }  // namespace
 
-void CountDriverUser(const char* application, const char* driver) {
-    if (!application || !driver) return;
+bool IsUseCountName(const char* name, bool application) {
+    if (!name || !*name) return false;
+    size_t length = strlen(name);
+    if (length > (application ? 255u : 63u) || name[0] == ' ' || name[length - 1] == ' ') return false;
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    }
+    return true;
+}
+
+int CountDriverUser(const char* application, const char* driver) {
+    if (!IsUseCountName(application, true) || !IsUseCountName(driver, false)) {
+        LogPrintf("  Count Driver : a name is refused (%s, %s)", application ? application : "",
+                  driver ? driver : "");
+        return 0;
+    }
     qz::RegKey top, app;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kTopKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, top.put(), nullptr) !=
             ERROR_SUCCESS ||
         RegCreateKeyExA(top.get(), application, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, app.put(), nullptr) !=
             ERROR_SUCCESS) {
-        return;
+        return 0;
     }
     DWORD type = 0;
-    if (RegQueryValueExA(app.get(), driver, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS) return;  // counted
+    if (RegQueryValueExA(app.get(), driver, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS) return 1;  // counted
     WriteCount(app.get(), driver, 1);
     WriteCount(top.get(), driver, ReadCount(top.get(), driver) + 1);
+    return 1;
 }
 
 int ReleaseDriverUser(const char* application, const char* driver, BOOL checkOnly) {
-    if (!application || !driver) return 0;
+    if (!IsUseCountName(application, true) || !IsUseCountName(driver, false)) {
+        LogPrintf("  Check Driver : a name is refused (%s, %s)", application ? application : "",
+                  driver ? driver : "");
+        return 0;
+    }
     LogPrintf(checkOnly ? "  Check Driver (Use Confirmation)" : "  Check Driver (Including the deletion)");
     LogPrintf("    Driver      = %s", driver);
     LogPrintf("    Application = %s", application);

@@ -106,11 +106,15 @@ uint32_t InstallRun(const char* name, const char* programPath, const char* descr
         LogPrintf("  Service Uninstall.");
     }
     LogPrintf("[4] Install Service");
-    if (!CreateAndStartService(name, programPath, description, tail, dependencies, dependenciesLength)) {
-        return kSetupInstallFailed;
-    }
+    int made = CreateAndStartService(name, programPath, description, tail, dependencies, dependenciesLength);
+    if (!made) return kSetupInstallFailed;
     LogPrintf("  Service Install.");
-    return SetServiceProductVersion(name, versionText) ? kSetupSuccess : kSetupRegistryWriteFailed;
+    if (!SetServiceProductVersion(name, versionText)) return kSetupRegistryWriteFailed;
+    if (made == kServiceNotStarted) {
+        LogPrintf("  Service Start failed.");
+        return kSetupInstalledStartFailed;
+    }
+    return kSetupSuccess;
 }
 
 }  // namespace
@@ -191,9 +195,15 @@ int CreateAndStartService(const char* name, const char* programPath, const char*
         SERVICE_DESCRIPTIONA text{const_cast<char*>(description)};
         ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
     }
-    if (StartServiceA(service.get(), 0, nullptr)) {
-        SERVICE_STATUS status{};
-        if (QueryServiceStatus(service.get(), &status)) WaitWhile(service.get(), SERVICE_START_PENDING, status);
+    if (!StartServiceA(service.get(), 0, nullptr)) {
+        LogPrintf("  StartService error(%lu).", GetLastError());
+        return kServiceNotStarted;
+    }
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service.get(), &status) || !WaitWhile(service.get(), SERVICE_START_PENDING, status) ||
+        status.dwCurrentState != SERVICE_RUNNING) {
+        LogPrintf("  Service state after the start: %lu.", status.dwCurrentState);
+        return kServiceNotStarted;
     }
     return 1;
 }

@@ -17,6 +17,9 @@ int IsServiceInstalled(const char* name);
 int GetServiceVersions(const char* name, const char* programPath, BOOL installed, char* installedVersion,
                        char* newVersion, char* versionText, size_t size);
 int SetServiceProductVersion(const char* name, const char* text);
+// 1 when the service was made and runs, kServiceNotStarted when it was made but did not reach
+// running (a failed start, or a start that did not end in time), 0 when it could not be made.
+constexpr int kServiceNotStarted = 2;
 int CreateAndStartService(const char* name, const char* programPath, const char* description,
                           const char* commandLineTail, const char* dependencies, DWORD dependenciesLength);
 int StopAndDeleteService(const char* name);

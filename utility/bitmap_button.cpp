@@ -182,7 +182,11 @@ void InitBitmapButtons(HWND dialog, const ThemeOdBtnInfo* rows, int count) {
                                     ? reinterpret_cast<const wchar_t*>(static_cast<uintptr_t>(row.bitmapId))
                                     : MAKEINTRESOURCEW(static_cast<WORD>(row.bitmapId));
         if (!LoadDib(&s->dib, source, (row.flags & kButtonFromFile) != 0) || s->dib.width < 4) {
-            delete s;  // stays a plain owner-drawn button
+            // Without its bitmap nobody would draw the button: the system draws it as a plain
+            // push button with its text.
+            delete s;
+            SetWindowLongPtrW(button, GWL_STYLE, GetWindowLongPtrW(button, GWL_STYLE) | BS_MULTILINE);
+            SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
             return true;
         }
         s->showAccelerators = s->showFocus = cues;

@@ -202,8 +202,8 @@ void ApplyBitmapShape(HWND window, const Dib* dib) {
 }
 
 void DrawFramePieces(HDC dc, const Dib* p, int w, int h) {
-    auto stretch = [dc](const Dib& d, int x, int y, int width, int height) {
-        if (width > 0 && height > 0) DrawDibPart(dc, &d, x, y, width, height, 0, 0, d.width, d.height);
+    auto stretch = [dc](const Dib& d, int x, int y, int width, int height, DWORD rop = SRCCOPY) {
+        if (width > 0 && height > 0) DrawDibPart(dc, &d, x, y, width, height, 0, 0, d.width, d.height, rop);
     };
     stretch(p[0], 0, 0, p[0].width, p[0].height);
     stretch(p[1], w - p[1].width, 0, p[1].width, p[1].height);
@@ -213,5 +213,6 @@ void DrawFramePieces(HDC dc, const Dib* p, int w, int h) {
     stretch(p[5], w - p[5].width, h - p[5].height, p[5].width, p[5].height);
     stretch(p[6], w - p[6].width, p[1].height, p[6].width, h - p[1].height - p[5].height);
     stretch(p[7], p[3].width, h - p[7].height, w - p[3].width - p[5].width, p[7].height);
-    stretch(p[8], 12, 14, p[8].width, p[8].height);
+    // The logo holds text: a right-to-left DC moves it to the other corner but keeps it readable.
+    stretch(p[8], 12, 14, p[8].width, p[8].height, SRCCOPY | NOMIRRORBITMAP);
 }

@@ -157,16 +157,6 @@ HMENU InsertMenuRecord(HMENU menu, UINT position, BOOL byPosition, const MenuIte
     } else if (record->text) {
         text = record->text;
     }
-    // A plain (not owner-drawn) item is drawn by the system, which takes "&" for an access
-    // key mark: a literal text doubles each one.
-    std::wstring shown = text;
-    if (!(record->kind & kMenuIniText) && record->iconId == kMenuNoIcon) {
-        shown.clear();
-        for (wchar_t c : text) {
-            if (c == L'&') shown += L'&';
-            shown += c;
-        }
-    }
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
@@ -176,7 +166,7 @@ HMENU InsertMenuRecord(HMENU menu, UINT position, BOOL byPosition, const MenuIte
         info.fMask |= MIIM_ID;
         info.wID = record->commandId;
     }
-    info.dwTypeData = const_cast<wchar_t*>(shown.c_str());
+    info.dwTypeData = const_cast<wchar_t*>(text.c_str());
     MenuItemData* data = nullptr;
     if (record->iconId != kMenuNoIcon) {
         data = new MenuItemData{*record, text};

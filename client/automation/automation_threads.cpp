@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib_lock.h"
+#include "library_thread.h"
 #include "lib_stop.h"
 #include "system_util.h"
 
@@ -15,7 +16,6 @@ constexpr DWORD kLookAgainMs = 50;
 struct Launch {
     LPTHREAD_START_ROUTINE main;
     void* context;
-    HMODULE module;  // the thread's reference to the library, or null
 };
 
 struct Running {
@@ -26,9 +26,8 @@ struct Running {
 
 std::vector<Running> g_running;  // library lock
 
-// The thread's frame: once the thread's own code has returned it is no longer counted, and it
-// leaves through FreeLibraryAndExitThread, so that the library's code stays mapped until the
-// thread is out of it.
+// The thread's frame: once the thread's own code has returned it is no longer counted (its
+// reference to the library goes as it leaves, see StartLibraryThread).
 DWORD WINAPI AutomationThreadMain(void* param) {
     Launch launch = *static_cast<Launch*>(param);
     delete static_cast<Launch*>(param);
@@ -42,25 +41,18 @@ DWORD WINAPI AutomationThreadMain(void* param) {
             break;
         }
     }
-    if (launch.module) FreeLibraryAndExitThread(launch.module, rc);
     return rc;
 }
 
 }  // namespace
 
 HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, AutomationThreadStop stop) {
-    auto* launch = new (std::nothrow) Launch{main, context, nullptr};
+    auto* launch = new (std::nothrow) Launch{main, context};
     if (!launch) return nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCSTR>(&AutomationThreadMain), &launch->module)) {
-        launch->module = nullptr;
-    }
     LibraryLock lock;
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, kLibraryThreadStack, AutomationThreadMain, launch,
-                                 CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+    HANDLE thread = StartLibraryThread(AutomationThreadMain, launch, kLibraryThreadStack, CREATE_SUSPENDED, &id);
     if (!thread) {
-        if (launch->module) FreeLibrary(launch->module);
         delete launch;
         return nullptr;
     }

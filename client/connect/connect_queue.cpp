@@ -14,6 +14,7 @@
 #include "lib_lock.h"
 #include "lib_state.h"
 #include "lib_stop.h"
+#include "library_thread.h"
 #include "log.h"
 #include "nas_info.h"
 #include "notify.h"
@@ -347,7 +348,9 @@ void StartConnectQueueWorker(HWND service) {
     g_queue.service = g_queue.service ? g_queue.service : service;
     g_queue.shutdown = false;
     g_queue.workerRunning = true;
-    g_queue.worker = CreateThread(nullptr, kWorkerStackSize, WorkerMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    // The worker holds the library while it runs: a FreeLibrary while a handler of its phase
+    // runs leaves the code in place until the worker is out of it.
+    g_queue.worker = StartLibraryThread(WorkerMain, nullptr, kWorkerStackSize, 0, nullptr);
     if (!g_queue.worker) {
         g_queue.workerRunning = false;
         CloseHandle(g_queue.cancelEvent);
@@ -404,6 +407,9 @@ bool JoinConnectQueueWorker() {
             LibraryLock lock;
             heldHere = g_queue.sendingTo == GetCurrentThreadId();
         }
+        // Inside the handler of a sent phase the worker cannot go on before this returns; it
+        // holds the library, so leaving it running is safe.
+        if (heldHere && InSendMessage()) return false;
         ULONGLONG now = GetTickCount64();
         if (!heldHere) {
             heldSince = 0;

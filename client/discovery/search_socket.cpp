@@ -123,6 +123,7 @@ bool OpenProbeSocket(HWND serverWindow) {
 }
 
 int SearchToAddress(HWND serverWindow, uint32_t ipv4) {
+    if (!Ipv4UnicastHost(ipv4)) return 0;  // a probe asks one server
     if (!OpenProbeSocket(serverWindow)) return 0;
     SearchPacket packet = BuildSearchPacket(g_search.rule);
     return SendTo(g_probeSockets[serverWindow]->socket, NetToHost(ipv4), packet) ? 1 : 0;

@@ -45,6 +45,12 @@ struct AddressRecord {
     uint16_t Port() const;  // host byte order
     // 255.255.255.255 for IPv4, the all-ones node for IPX; IPv6 has none.
     bool IsBroadcast() const;
+    // An address that reaches one host: not unspecified, multicast, broadcast or reserved.
+    // IPX: anything but the all-ones node.
+    bool IsUnicastHost() const;
     // Fills the record from a socket address a call returned; false for an unknown family.
     bool FromSockaddr(const sockaddr* address, int length);
 };
+
+// The same test for an IPv4 address in network byte order (as ServerInfo keeps it).
+bool Ipv4UnicastHost(uint32_t netOrderAddress);

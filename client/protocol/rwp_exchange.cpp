@@ -114,6 +114,8 @@ int RwpCommandExchange(const AddressRecord& server, int commandIndex, const uint
     stream.SetReplyBuffer(reply, sizeof(reply));
     if (!stream.BuildRequest(text, parameters, parameterLength)) return kRwpAnswerNone;
 
+    // A command goes to one server, never to a group of hosts.
+    if (!server.IsUnicastHost()) return kRwpAnswerNone;
     UdpSocket socket;
     AddressRecord local = AddressRecord::Any(server.kind);
     if (!socket.Create(server, &local)) return kRwpAnswerNone;
@@ -129,6 +131,7 @@ int RwpBlockingRequest(uint32_t serverAddressNet, const char* command, uint8_t* 
     if (!rwp::BuildShortRequest(request, rwp::kTypeRequest, command, 0)) return -1;
 
     const AddressRecord peer = AddressRecord::Ipv4Net(serverAddressNet, port);
+    if (!peer.IsUnicastHost()) return -1;
     UdpSocket socket;  // closed on every way out
     if (!socket.CreateBound(0)) return -1;
 

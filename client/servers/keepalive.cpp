@@ -160,6 +160,7 @@ void ReadKeepAliveSocketLocked(HWND, WPARAM wParam, LPARAM lParam) {
 bool SendKeepAlive(uint32_t serverIpv4, const std::vector<uint8_t>& datagram) {
     if (!g_keepAliveSocket.Valid() || datagram.empty()) return false;
     AddressRecord to = AddressRecord::Ipv4Net(serverIpv4, g_keepAliveServerPort);
+    if (!to.IsUnicastHost()) return false;
     return g_keepAliveSocket.Send(datagram.data(), datagram.size(), &to) == static_cast<int>(datagram.size());
 }
 

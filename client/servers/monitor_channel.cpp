@@ -284,8 +284,9 @@ HWND CreateMonitorChannel(HWND owner, const AddressRecord& server, const char* n
     channel->title = name ? name : "";
     channel->stream.SetGrowingReplyBuffer(&channel->reassembly, RwpReassemblySize());
     AddressRecord local = AddressRecord::Any(server.kind);
-    // A failed socket still gets its window; the senders then give 0.
-    channel->socket.Create(server, &local);
+    // A failed socket still gets its window; the senders then give 0. A channel talks to one
+    // server: an address that reaches a group of hosts gets no socket.
+    if (server.IsUnicastHost()) channel->socket.Create(server, &local);
 
     if (HWND window = ReuseParkedWindow(owner, channel.get())) {
         channel.release();  // the window owns it now

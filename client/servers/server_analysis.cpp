@@ -248,8 +248,7 @@ void OnProbeReply(HWND window, WPARAM wParam, LPARAM lParam) {
     int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
     ServerEntry* entry = LiveSessionEntry(window);
     if (length <= 0 || !entry) return;
-    uint16_t port = from.kind == AddressKind::Ipv4 ? from.Port() : 0;
-    if (!ServerFromReplyAt(window, reply, static_cast<size_t>(length), entry, port)) return;
+    if (!ServerFromNetworkReply(window, reply, static_cast<size_t>(length), entry, from)) return;
     if (!SessionAlive(window, entry)) return;
     SwitchSessionTimer(window, SessionTimer::TimeOut, false);
     StepAnalysis(window, kStateProbeAnswered, false);

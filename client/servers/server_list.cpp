@@ -10,6 +10,7 @@
 #include "detected_servers.h"
 #include "lib_lock.h"
 #include "list_rows.h"
+#include "local_addresses.h"
 #include "lib_state.h"
 #include "listview_util.h"
 #include "log.h"
@@ -280,6 +281,21 @@ int RefreshGivenServer(HWND window, ServerEntry* server, ReplyServer& reply, uin
     return RefreshServer(window, server, reply, sourcePort);
 }
 
+// An address a server can have: a host address that is not a directed broadcast or
+// the network address of one of this PC's segments. 0 is "no address", taken only when the
+// CommunicateMode says so.
+bool ServerAddressAcceptable(uint32_t ipv4, bool acceptNone) {
+    if (ipv4 == 0) return acceptNone;
+    if (!Ipv4UnicastHost(ipv4)) return false;
+    for (const LocalAddress& local : LocalAddressesSnapshot()) {
+        if (local.mask == 0 || local.mask == 0xFFFFFFFFu) continue;
+        if ((ipv4 & local.mask) != (local.address & local.mask)) continue;
+        uint32_t host = ipv4 & ~local.mask;
+        if (host == 0 || host == ~local.mask) return false;
+    }
+    return true;
+}
+
 uint8_t CommunicateMode() {
     LibraryLock lock;
     return g_lib.properties.communicateMode;
@@ -365,12 +381,32 @@ int ServerFromReply(HWND window, const uint8_t* reply, size_t length, ServerEntr
     return ServerFromReplyAt(window, reply, length, server, 0);
 }
 
+int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
+                           const AddressRecord& from) {
+    if (from.kind != AddressKind::Ipv4) return ServerFromReplyAt(window, reply, length, server, 0);
+    // A reply that names an address must come from it: else the channels would talk to a host
+    // that never answered, or to many.
+    uint32_t named = 0;
+    if (length >= kReplyIpv4Offset + sizeof named) std::memcpy(&named, reply + kReplyIpv4Offset, sizeof named);
+    // This PC's own loopback is never a server on the LAN.
+    bool loopback = (ntohl(named) >> 24) == 127;
+    if ((named != 0 && named != from.ipv4.sin_addr.s_addr) || loopback) {
+        LogLine(window, "  *** Refused reply: names %s, came from %s ***", Ipv4Text(named).c_str(),
+                Ipv4Text(from.ipv4.sin_addr.s_addr).c_str());
+        return 0;
+    }
+    return ServerFromReplyAt(window, reply, length, server, from.Port());
+}
+
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort) {
     SearchReply parsed;
     if (!ParseSearchReply(reply, length, &parsed) || parsed.type != kSearchReplyType) return 0;
     uint32_t ipv4;
     std::memcpy(&ipv4, parsed.ipv4, sizeof ipv4);
-    if (ipv4 == 0 && !(CommunicateMode() & kCommunicateAcceptNoAddress)) return 0;
+    if (!ServerAddressAcceptable(ipv4, (CommunicateMode() & kCommunicateAcceptNoAddress) != 0)) {
+        LogLine(window, "  *** Refused reply: %s is no server address ***", Ipv4Text(ipv4).c_str());
+        return 0;
+    }
     if (!parsed.versionValid || !ReplyVersionAccepted(parsed.version)) return 0;
     HWND service = server ? server->owner : window;
     if (!PassesFilters(service, parsed, ipv4)) return 0;

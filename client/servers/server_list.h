@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "address_record.h"
 #include "search_reply.h"
 #include "server_entry.h"
 
@@ -46,6 +47,10 @@ int ServerFromReply(HWND window, const uint8_t* reply, size_t length, ServerEntr
 // The same with the source port of the reply (the server's request/response port, kept in
 // the record; 0 keeps the port known).
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort);
+// A reply as it came from the network: refused when it names an address other than its
+// source's; else ServerFromReplyAt with the source's port.
+int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
+                           const AddressRecord& from);
 
 // The information block, version and storage flag that a reply gives a server.
 struct ReplyServer {

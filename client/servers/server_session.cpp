@@ -374,8 +374,7 @@ void HandleSearchReply(HWND service, WPARAM wParam, LPARAM lParam) {
         AddressRecord from;
         int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
         if (length > 0) {
-            uint16_t port = from.kind == AddressKind::Ipv4 ? from.Port() : 0;
-            ServerFromReplyAt(service, reply, static_cast<size_t>(length), nullptr, port);
+            ServerFromNetworkReply(service, reply, static_cast<size_t>(length), nullptr, from);
         }
         if (!SearchReplyWaiting(wParam)) break;
     }

@@ -347,3 +347,22 @@ def test_a_model_filter_keeps_other_servers_out_of_list_and_detection(sim, clien
     assert len(server_notes(client, kind=1)) == 1
     assert list(servers_by_ip(client)) == [D]
     assert [s["ip"] for s in ok(client.command("detected"))["servers"]] == [D]
+
+
+def test_addresses_no_server_can_have_are_refused(sim, client):
+    # A names the limited broadcast, D another server's address (C's, which is silent here),
+    # and MOVED is answered from B's address with a sound version: none of them is a server.
+    sim.identity(A, ipv4=LIMITED)
+    sim.identity(B, ipv4="127.0.0.1", version="Ver 2.4.0")
+    sim.identity(C, answer=False)
+    sim.identity(D, ipv4=C)
+    ok(client.command("start mode=1 timer=0 broad=0"))
+    time.sleep(2.0)
+    sync(client)
+    assert list(servers_by_ip(client)) == []
+    # The same servers under their own addresses are taken: the refusal was the address.
+    sim.identity(A, ipv4=A)
+    sim.identity(D, ipv4=D)
+    ok(client.command("renew mode=0"))
+    wait_notes(client, is_server(1), count=2)
+    assert sorted(servers_by_ip(client)) == [A, D]

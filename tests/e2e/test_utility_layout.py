@@ -7,6 +7,7 @@ build folder."""
 
 import os
 import shutil
+import struct
 import sys
 import time
 
@@ -15,6 +16,7 @@ import pytest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "sim"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "guidriver"))
 
+from conftest import install_stand_in_driver  # noqa: E402
 import utility_rig as rig  # noqa: E402
 
 SERVER, THIS_PC = "10.77.0.47", "10.77.0.1"
@@ -114,3 +116,46 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
     assert NAME in text["text"] and text["style"] & SS_NOPREFIX, text
     gui.must("press", confirm["hwnd"], 2)
     gui.must("gone", confirm["hwnd"], 10000)
+
+
+def without_bitmaps(path):
+    """Empties the bitmap branch of a PE file's resource tree: the DLL loads, its bitmaps are gone."""
+    data = bytearray(open(path, "rb").read())
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = pe + 24
+    directories = optional + (112 if struct.unpack_from("<H", data, optional)[0] == 0x20B else 96)
+    rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    sections = optional + struct.unpack_from("<H", data, pe + 20)[0]
+    for i in range(struct.unpack_from("<H", data, pe + 6)[0]):
+        _, virtual, _, raw = struct.unpack_from("<IIII", data, sections + i * 40 + 8)
+        size = struct.unpack_from("<I", data, sections + i * 40 + 16)[0]
+        if virtual <= rva < virtual + size:
+            root = raw + rva - virtual
+    named, ids = struct.unpack_from("<HH", data, root + 12)
+    for n in range(named + ids):
+        ident, offset = struct.unpack_from("<II", data, root + 16 + n * 8)
+        if ident == 2:  # bitmaps
+            struct.pack_into("<HH", data, root + (offset & 0x7FFFFFFF) + 12, 0, 0)
+    open(path, "wb").write(data)
+
+
+def test_a_theme_without_bitmaps_gives_labelled_plain_buttons(paths):
+    folder = os.path.join(paths.build, "zovu_plain_%d" % os.getpid())
+    shutil.rmtree(folder, ignore_errors=True)
+    exe = install_copy(paths, folder, False)
+    without_bitmaps(os.path.join(folder, "Themes", "Quelbotheme.dll"))
+    rig.fresh_prefix(paths)
+    utility = rig.Utility(paths, ["-dlog", "-m"], exe=exe)
+    gui = rig.Gui(paths)
+    try:
+        dialog = gui.must("dialog", LIST, 60000)
+        buttons = {c["id"]: c for c in gui.must("children", dialog["hwnd"])["children"]
+                   if c["class"] == "Button" and 1018 <= c["id"] <= 1024}
+        os.makedirs(os.path.join(paths.build, "layout_shots"), exist_ok=True)
+        gui.screenshot_png(os.path.join(paths.build, "layout_shots", "main_plain.png"), dialog["rect"])
+        assert len(buttons) == 7 and all(b["text"] and b["style"] & 0xF != 0xB for b in buttons.values()), buttons
+        assert outside(gui, dialog) == []
+    finally:
+        utility.close()
+        install_stand_in_driver(paths)
+        shutil.rmtree(folder, ignore_errors=True)

@@ -453,6 +453,9 @@ def test_a_countdown_is_announced_and_queried(paths, world):
         toast = gui.must("wait", "#32770", TOAST, 20000)["hwnd"]
         wait_text(gui, toast, "ASKER-ONE asks to use Lab Printer.")
         assert toast_text(gui, toast, T_LOWER) == "It is released in 2 minutes."
+        # A screen lock during the countdown leaves the engaged holder listening.
+        server = gui.must("find", *SERVER_WINDOW, 5000)["hwnd"]
+        gui.must("send", server, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1)
         asker.send(build(SRU["TIME_QUERY"], **record))
         try:
             _, _, time_left = asker.expect("TIME")
@@ -465,6 +468,7 @@ def test_a_countdown_is_announced_and_queried(paths, world):
                 again = "no answer either"
             raise AssertionError("no answer to the time query; asked again: %r" % (again,))
         assert 0 < time_left["seconds"] <= 120
+        gui.must("send", server, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 1)
         asker.send(build(SRU["CANCEL"], **record))
         gui.must("gone", toast, 10000)
     finally:

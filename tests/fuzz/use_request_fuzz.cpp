@@ -40,7 +40,6 @@ public:
     void StopTimer(int) override {}
     bool HasOutgoingRequest() override { return false; }
     void Close() override {}
-    void Pause(uint32_t) override {}
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 //   connectstart STEP | connectstop | connectcancel    the steering calls
 //   enumconnect                                        the queued requests -> "requests": [...]
 //   instanceids DEVICE                                 PnxEnumDeviceInstanceId -> "ids": [...]
-//   phasehook [phase=N] [stop=0|1] [start=STEP] [cancel=0|1] [renew=SERVER]
+//   phasehook [phase=N] [stop=0|1] [start=STEP] [cancel=0|1] [renew=SERVER] [unregister=0|1] [unload=0|1]
 //                                                      what the window does inside the next
 //                                                      event of that phase (0: none)
 #include <windows.h>
@@ -32,6 +32,8 @@ struct PhaseHook {
     int start = -1;
     bool cancel = false;
     uint64_t renewServer = 0;
+    bool unregister = false;
+    bool unload = false;
 };
 
 PhaseHook g_hook;
@@ -127,6 +129,8 @@ bool SetPhaseHook(harness::Context& ctx, const harness::Args& args, harness::Jso
     g_hook.start = static_cast<int>(args.GetInt("start", 99, -1));
     g_hook.cancel = args.GetInt("cancel", 99, 0) != 0;
     g_hook.renewServer = HandleArg(args, "renew", 99);
+    g_hook.unregister = args.GetInt("unregister", 99, 0) != 0;
+    g_hook.unload = args.GetInt("unload", 99, 0) != 0;
     out.Add("phase", g_hook.phase);
     return true;
 }
@@ -154,6 +158,21 @@ void RunPhaseHook(const ConnectEvent* event) {
         auto fn = g_ctx->Bind<decltype(&PnxRenewUsbDevices)>(kOrdPnxRenewUsbDevices);
         line.Add("renew", fn ? fn(g_ctx->service, reinterpret_cast<HPnxSv>(static_cast<uintptr_t>(hook.renewServer)), 2) : -1);
     }
+    if (hook.unregister) {
+        // Ends the library's service from inside the phase: the worker waits for this handler.
+        auto fn = g_ctx->Bind<decltype(&PnxUnRegisterNotification)>(kOrdPnxUnRegisterNotification);
+        ULONGLONG began = GetTickCount64();
+        line.Add("unregister", fn ? fn(g_ctx->service) : -1);
+        line.Add("unregister_ms", static_cast<int>(GetTickCount64() - began));
+    }
+    if (hook.unload && g_ctx->library) {
+        // FreeLibrary while the worker waits for this handler to return into the library.
+        ULONGLONG began = GetTickCount64();
+        line.Add("unload", FreeLibrary(g_ctx->library) ? 1 : 0);
+        line.Add("unload_ms", static_cast<int>(GetTickCount64() - began));
+        g_ctx->library = nullptr;
+        g_ctx->service = nullptr;
+    }
     if (hook.start >= 0) {
         auto fn = g_ctx->Bind<decltype(&PnxConnectStart)>(kOrdPnxConnectStart);
         line.Add("start", fn ? fn(g_ctx->service, static_cast<uint16_t>(hook.start)) : -1);
@@ -170,4 +189,4 @@ HARNESS_COMMAND("connectstop", "connectstop", ConnectStop);
 HARNESS_COMMAND("connectcancel", "connectcancel", ConnectCancel);
 HARNESS_COMMAND("enumconnect", "enumconnect", EnumConnect);
 HARNESS_COMMAND("instanceids", "instanceids DEVICE", InstanceIds);
-HARNESS_COMMAND("phasehook", "phasehook [phase=N] [stop=0|1] [start=STEP] [cancel=0|1] [renew=SERVER]", SetPhaseHook);
+HARNESS_COMMAND("phasehook", "phasehook [phase=N] [stop=0|1] [start=STEP] [cancel=0|1] [renew=SERVER] [unregister=0|1] [unload=0|1]", SetPhaseHook);

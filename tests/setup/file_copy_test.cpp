@@ -33,14 +33,17 @@ std::vector<std::string> ListValues(const std::string& ini, const char* section,
 
 const char kCopyFile[] =
     "[FOLDER]\r\nINSTALL=x\r\n[APPLIINFO]\r\nAPP_00=Client\r\nCHECK_00=1\r\n[Client_INFO]\r\nOS=W:" QZ_ALL_OS_WORDS "\r\n"
-    "[Client_COMMON]\r\nFILE_000=*.dll;bin;\\Libs\r\nFILE_001=missing.txt;bin;\\\r\n"
-    "FILE_002=readme.txt;bin;\\Docs\\Deep;HIDDEN,NORMAL\r\nFILE_003=broken;bin\r\n"
-    "ONLYFILE_000=readme.txt;bin;\\Only\r\nFILE_004=top.bmp;bin;\\\r\n"
+    "[Client_COMMON]\r\nFILE_000=*.dll;bin;\\Libs\r\n"
+    "FILE_001=readme.txt;bin;\\Docs\\Deep;HIDDEN,NORMAL\r\nFILE_002=broken;bin\r\n"
+    "ONLYFILE_000=readme.txt;bin;\\Only\r\nFILE_003=top.bmp;bin;\\\r\n"
     "[Client_W]\r\nVERFILE_000=ver.dll;bin;\\;FORCE\r\n";
 const char kMessage[] =
     "[FONT]\r\nSTANDARD=Tahoma,8,DEFAULT,NORMAL\r\n[LIST]\r\nLIST_00=Client\r\n"
     "[Client_COMMON]\r\nSHORTCUT_000=readme.txt;Sub;Read me;About the client;-x 1\r\n"
-    "SHORTCUT_001=unlisted.exe;;Nothing\r\nINTERNET_000=Site.url;;http://127.0.0.1/\r\n";
+    "SHORTCUT_001=unlisted.exe;;Nothing\r\nINTERNET_000=Site.url;;http://127.0.0.1/\r\n"
+    // Names that would leave the Start-menu folder: nothing made, nothing recorded.
+    "SHORTCUT_002=readme.txt;..\\Out;Evil\r\nSHORTCUT_003=readme.txt;;..\\Evil\r\n"
+    "INTERNET_001=..\\Evil.url;;http://127.0.0.1/\r\n";
 
 // The version service of a test: every file is in use, with the answers the case gives.
 class FakeVersionInstall final : public VersionInstallService {
@@ -104,7 +107,7 @@ protected:
 };
 
 TEST_F(FileCopy, ThreePassesRecordWhatWasInstalledOnce) {
-    EXPECT_EQ(CountFiles(nullptr, &g_setup), 7);
+    EXPECT_EQ(CountFiles(nullptr, &g_setup), 6);
     FakeVersionInstall versions;
     versions.inUse = false;
     versions.installAnswer = 0;
@@ -117,7 +120,7 @@ TEST_F(FileCopy, ThreePassesRecordWhatWasInstalledOnce) {
     EXPECT_EQ(ListValues(list_, "FILE", "FILE_%03d"),
               (std::vector<std::string>{inst + "\\Libs\\a.dll", inst + "\\Libs\\b.dll", inst + "\\Libs\\ver.dll",
                                         inst + "\\Docs\\Deep\\readme.txt", inst + "\\top.bmp", inst + "\\ver.dll"}))
-        << "the missing source is not recorded; the wildcard also took ver.dll";
+        << "the wildcard also took ver.dll";
     EXPECT_EQ(ListValues(list_, "PATH", "PATH_%03d"),
               (std::vector<std::string>{inst, inst + "\\Libs", inst + "\\Docs", inst + "\\Docs\\Deep",
                                         script_ / "Menu", script_ / "Menu\\Sub"}));
@@ -153,6 +156,7 @@ TEST_F(FileCopy, ThreePassesRecordWhatWasInstalledOnce) {
     link->Release();
     CoUninitialize();
     EXPECT_EQ(ListValue(shortcuts[1], "InternetShortcut", "URL"), "http://127.0.0.1/");
+    for (const char* outside : {"Out", "Evil.lnk", "Evil.url"}) EXPECT_FALSE(Exists(script_ / outside)) << outside;
 }
 
 TEST_F(FileCopy, BitmapsOfTheWizardAreRecordedByName) {
@@ -172,6 +176,12 @@ TEST_F(FileCopy, AnEntryWhoseFoldersCannotBeMadeFailsTheStep) {
         {plain, "FILE_000=a.dll;bin;\\" + tooLong, CopyFiles},
         {plain, "FILE_000=a.dll;bin;..\\..\\..\\Above", CopyFiles},
         {plain, "FILE_000=a.dll;C:\\Windows;\\", CopyFiles},
+        // The name field stays in both folders as well.
+        {plain, "FILE_000=missing.txt;bin;\\", CopyFiles},
+        {plain, "FILE_000=..\\..\\a.dll;bin;\\Libs", CopyFiles},
+        {plain, "FILE_000=..\\bin\\a.dll;bin;\\Libs", CopyFiles},
+        {plain, "FILE_000=" + script_ / "bin\\a.dll;bin;\\Libs", CopyFiles},
+        {versioned, "VERFILE_000=..\\bin\\ver.dll;bin;\\;FORCE", CopyFilesEx},
         {versioned, "VERFILE_000=ver.dll;bin;\\" + tooLong + ";FORCE", CopyFilesEx},
     };
     FakeVersionInstall versions;

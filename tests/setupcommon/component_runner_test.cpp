@@ -233,6 +233,21 @@ TEST(ComponentRunner, SharedDriversRestartsAndComClear) {
     CountDriverUser("Qz App A", "Zkuptp Driver");
     EXPECT_EQ(Count(kTop, "Zkuptp Driver"), 2u);
 
+    // A name that is empty or could reach another key is refused, and every count stays.
+    for (const std::string& bad : {std::string(), std::string(" Qz App A"), std::string("Qz App A "),
+                                   std::string("Qz App A\\.."), std::string("Qz\tApp"), std::string(256, 'q')}) {
+        EXPECT_EQ(CountDriverUser(bad.c_str(), "Qz Bad Driver"), 0) << bad;
+        EXPECT_EQ(CountDriverUser("Qz App A", bad.c_str()), 0) << bad;
+        EXPECT_EQ(ReleaseDriverUser(bad.c_str(), "Zkuptp Driver", FALSE), 0) << bad;
+        ComponentError refused{};
+        ComponentEntry bus = run("REMOVE_BUS", bad.c_str(), refused);
+        EXPECT_EQ(refused.code, kSetupBadArgument) << bad;
+        EXPECT_EQ(bus.done, 0u) << bad;
+    }
+    EXPECT_EQ(Count(kTop, "Zkuptp Driver"), 2u);
+    EXPECT_EQ(Count(kTop, "Qz Bad Driver"), 0u);
+    EXPECT_EQ(Count((std::string(kTop) + "\\Qz App B").c_str(), "Zkuptp Driver"), 1u);
+
     // A's removal keeps the bus driver for B: nothing is removed, A is forgotten.
     BusDriverRemovable = 1;
     ComponentError error{};

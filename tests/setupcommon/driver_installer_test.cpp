@@ -133,6 +133,32 @@ TEST(ComPorts, CopiesAtMostMax) {
     LocalFree(names[0]);
 }
 
+// A driver file named by the INF lies below the INF's folder, and its name is a plain one.
+TEST(ZkSetupDriver, InfFilesOutsideTheirFolderAreRefused) {
+    ScratchFolder dir("inf_escape");
+    const struct { const char *sub, *file; bool ok; } kCases[] = {
+        {"drv", "zkuptp.sys", true},
+        {"drv\\..\\..\\..\\users\\Public", "evil.sys", false},
+        {"..", "zkuptp.sys", false},
+        {"C:\\Windows", "zkuptp.sys", false},
+        {"drv", "..\\evil.sys", false},
+    };
+    for (const auto& c : kCases) {
+        std::string inf = dir / "escape.inf";
+        WriteFileText(inf, std::string("[Version]\r\nSignature=\"$WINDOWS NT$\"\r\nClass=System\r\n"
+                                       "ClassGuid={4d36e97d-e325-11ce-bfc1-08002be10318}\r\n"
+                                       "[Manufacturer]\r\nQz=Models,NTamd64\r\n[Models.NTamd64]\r\nQz=Install,ROOT\\QZESC\r\n"
+                                       "[Install.NT]\r\nCopyFiles=Files\r\n[Install.NT.Services]\r\n"
+                                       "AddService=QZESC,2,Service\r\n[Service]\r\nServiceType=1\r\n[Files]\r\n") +
+                               c.file + "\r\n[SourceDisksNames]\r\n1=Disk,,," + c.sub + "\r\n[SourceDisksFiles]\r\n" +
+                               c.file + "=1\r\n");
+        SysFileEntry entry{};
+        std::string cls, id;
+        EXPECT_EQ(ParseDriverInf(16, 3, inf.c_str(), "NTamd64", cls, id, &entry, 1), c.ok) << c.sub << " " << c.file;
+        if (c.ok) EXPECT_EQ(entry.sysPath, dir / "drv\\zkuptp.sys");
+    }
+}
+
 TEST(ZkSetupDriver, TheSuitesPackagesReadAsTheInstallerNeedsThem) {
     const struct {
         const char *inf, *cls, *id, *service, *file;

@@ -103,7 +103,7 @@ TEST(ServiceInstaller, InstallsChecksReinstallsAndRemoves) {
 TEST(ServiceInstaller, AServiceThatNeverStartsDoesNotHangTheInstall) {
     std::string name = "QzTestHang" + std::to_string(GetCurrentProcessId());
     DWORD begin = GetTickCount();
-    EXPECT_EQ(Install(name, " -hang", 1), 0u);  // a start that does not finish leaves the result alone
+    EXPECT_EQ(Install(name, " -hang", 1), 17u);  // made, but a start that does not finish is no success
     // The wait counts its polls: on a loaded machine each takes longer than its second.
     EXPECT_LT(GetTickCount() - begin, 2 * kServicePendingLimitMs);
     DWORD pid = 0;

@@ -20,6 +20,13 @@ TEST(SafeFormat, ReplacesOneArgumentAndCopiesTheRest) {
         {"%lu bytes", 4000000000UL, "4000000000 bytes"},
         {"trailing %", "x", "trailing %"},
         {"%q is not a conversion, %s is", "this", "%q is not a conversion, this is"},
+        // Only the Windows formatter's flags, "-", "#" and "0" in that order, make a conversion.
+        {"Se ha copiado el 50% de %s", "Quelbo", "Se ha copiado el 50% de Quelbo"},
+        {"50%+d and %s", "x", "50%+d and x"},
+        {"%#x, %#08X", 255, "0xff, %#08X"},
+        {"[%-#06x]", 10, "[0xa   ]"},
+        {"[%#06X]", 10, "[0X000A]"},
+        {"%0-5d", 1, "%0-5d"},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(qz::SafeFormat(c.format, c.arg), c.expected) << c.format;

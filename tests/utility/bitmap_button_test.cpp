@@ -151,7 +151,7 @@ TEST_F(BitmapButtons, ShapedButtonShowsTheBackgroundWhereTheStripIsMagenta) {
     FreeDib(&background);
 }
 
-TEST_F(BitmapButtons, AMissingBitmapLeavesAPlainOwnerDrawnButtonWithoutState) {
+TEST_F(BitmapButtons, AMissingBitmapLeavesAPlainPushButtonThatTheSystemDraws) {
     const ThemeOdBtnInfo rows[] = {
         {reinterpret_cast<uintptr_t>(L"C:\\missing.bmp"), kButtonFromFile, 1018, 0, 0, 0, 0, 0, 0},
         {4242, 0, 1023, 0, 0, 0, 0, 0, 0},
@@ -161,7 +161,8 @@ TEST_F(BitmapButtons, AMissingBitmapLeavesAPlainOwnerDrawnButtonWithoutState) {
     for (int id : {1018, 1023}) {
         HWND button = GetDlgItem(dialog_, id);
         EXPECT_EQ(GetBitmapButtonState(button), nullptr) << id;
-        EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << id;
+        EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON) << id;
+        EXPECT_TRUE(GetWindowLongPtrW(button, GWL_STYLE) & BS_MULTILINE) << id;
         Rendered r(dialog_, nullptr, button, 0);
         EXPECT_FALSE(r.handled());
     }

@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include "lib_lock.h"
+
 #include "messages.h"
 #include "server_entry.h"
 
@@ -138,6 +140,36 @@ TEST_F(LogTest, ServerWithFullChainWritesItsOwnFile) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(LineText(lines[0]), "Host Name : printsrv");
     EXPECT_FALSE(fs::exists(MainLog()));
+}
+
+// The window thread frees a server's entry under the library lock after cutting its window
+// loose: a line logged meanwhile from a worker waits, then finds no entry, and never reads the
+// freed one (here overwritten) for its file name.
+TEST_F(LogTest, AServerLineFromAWorkerNeverReadsAnEntryBeingFreed) {
+    InitLibraryLock();
+    ServerInfo info{};
+    std::memset(info.hardwareAddress, 0x5A, 6);
+    ServerRecord record;
+    record.info = &info;
+    ServerEntry entry{nullptr, nullptr, &record};
+    // No list box: the worker's line must not wait for this thread's messages.
+    HWND server = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(server, nullptr);
+    windows_.push_back(server);
+    SetWindowLongPtrA(server, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&entry));
+    Setup(Window(), kLogToFile, folder_);
+    std::thread worker;
+    {
+        LibraryLock lock;
+        worker = std::thread([server] { LogLine(server, "late line"); });
+        Sleep(300);
+        SetWindowLongPtrA(server, GWLP_USERDATA, 0);
+        std::memset(info.hardwareAddress, 0xDD, 6);
+        record.info = nullptr;
+    }
+    worker.join();
+    EXPECT_TRUE(fs::is_empty(folder_)) << fs::directory_iterator(folder_)->path();
 }
 
 TEST_F(LogTest, OverlongTextIsCutNotOverrun) {

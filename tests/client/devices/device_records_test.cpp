@@ -110,9 +110,13 @@ TEST_F(DeviceExports, TheDevicePathFitsMaxPathOrFails) {
 
     DeviceEntry* longName = Create(Named(std::string(MAX_PATH, 'N').c_str(), "2-2"));
     ASSERT_NE(longName, nullptr);
+    // A key too long for the registry path is the shortened one the store writes.
     std::memset(path, 'x', sizeof path);
-    EXPECT_EQ(PnxGetUsbDevicePath(service, longName, &root, path), 0);
+    ASSERT_EQ(PnxGetUsbDevicePath(service, longName, &root, path), 1);
     EXPECT_EQ(path[MAX_PATH], 'x');
+    EXPECT_LE(std::strlen(path), 259u);
+    qz::RegKey stored;
+    EXPECT_EQ(RegOpenKeyExA(root, path, 0, KEY_READ, stored.put()), ERROR_SUCCESS);
 }
 
 TEST_F(DeviceExports, StoringSettingsWithoutReconnectDropsTheWaitingReconnect) {

@@ -451,14 +451,14 @@ std::wstring HardwareText(const uint8_t* mac) {
     return text;
 }
 
+// Decided on a context of its own: the open dialog's context (a hand-off still connecting or
+// sliding out) is taken over only when the answer dialog is shown, and only with no dialog open.
 void OnRemoteRequestArrived(HWND owner, const UseRequestRecord& record, DWORD peer) {
-    if (g_dialogs.open) EndDialog(g_dialogs.open, 1);
     WriteLog(L"*** SRU REQUEST ***");
     WriteLog(L"  From PC      :%s", Wide(record.otherPcName).c_str());
     WriteLog(L"  Target Device: %s(%s - %s)", Wide(record.deviceName).c_str(), HardwareText(record.hardwareAddress).c_str(),
              Wide(record.locations).c_str());
-    RequestContext& c = Context();
-    c = RequestContext{};
+    RequestContext c;
     c.record = record;
     c.peer = peer;
     c.origin = kRequestOriginButton;
@@ -475,7 +475,7 @@ void OnRemoteRequestArrived(HWND owner, const UseRequestRecord& record, DWORD pe
         return;
     }
     const uint16_t status = DeviceStatus(reinterpret_cast<uint64_t>(c.device));
-    if (HolderBusyWithDialog()) {
+    if (HolderBusyWithDialog() || g_dialogs.open) {
         WriteLog(L"    --> Refuse.");
         SendRequestRefused();
         return;
@@ -497,6 +497,7 @@ void OnRemoteRequestArrived(HWND owner, const UseRequestRecord& record, DWORD pe
             SendDeviceNotFound();
             break;
         default:
+            Context() = c;
             RunAnswerDialog(owner);
             break;
     }

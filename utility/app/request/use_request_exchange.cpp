@@ -77,7 +77,17 @@ bool FromPeer(const RequestExchangeState& state, uint32_t address, uint16_t port
 void AnswerWhileEngaged(RequestExchangeState& state, RequestTransport& transport, const RequestPacket& packet,
                         uint32_t fromAddress, uint16_t fromPort) {
     if (state.busy && FromPeer(state, fromAddress, fromPort)) {
-        HolderSendCountdown(state, transport, state.countdown != 0, state.totalSeconds);
+        // Told again what it was told, with the time left: a repeat neither restarts a running
+        // countdown nor holds the thread up.
+        RequestPacket repeat = PacketOf(state);
+        repeat.command = SRU_PORT;
+        repeat.seconds = 0;
+        SendPacketTo(repeat, transport, fromAddress, fromPort);
+        if (state.countdown) {
+            repeat.command = SRU_COUNTDOWN;
+            repeat.seconds = state.remainingSeconds;
+            SendPacketTo(repeat, transport, fromAddress, fromPort);
+        }
         return;
     }
     RequestPacket busy = PacketOf(state);
@@ -245,7 +255,7 @@ bool HolderSendCountdown(RequestExchangeState& state, RequestTransport& transpor
     state.command = SRU_PORT;
     bool sent = SendExchangePacket(state, transport) >= 0;
     if (withCountdown) {
-        transport.Pause(kCountdownRepeatPauseMs);
+        // Straight after SRU_PORT: a requester takes the two in either order.
         state.countdown = 1;
         state.totalSeconds = state.remainingSeconds = seconds;
         state.command = SRU_COUNTDOWN;

@@ -14,7 +14,6 @@ constexpr int kRequesterPollTimer = 2;     // the requester's time queries
 constexpr uint32_t kCountdownTickMs = 1000;
 constexpr uint32_t kPollFastMs = 1000;
 constexpr uint32_t kPollSlowMs = 10000;
-constexpr uint32_t kCountdownRepeatPauseMs = 100;  // between SRU_PORT and SRU_COUNTDOWN
 
 class RequestTransport {
 public:
@@ -30,7 +29,6 @@ public:
     // The exchange is over: the (client) window stops listening at once and goes once the
     // owner has been told.
     virtual void Close() = 0;
-    virtual void Pause(uint32_t milliseconds) = 0;
 };
 
 struct RequestExchangeState {

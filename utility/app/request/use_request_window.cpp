@@ -24,6 +24,7 @@ struct RequestWindowState {
     RequestExchangeState exchange;
     int uses = 0;              // handlers of this state on the stack (StateUse)
     bool windowGone = false;   // destroyed while a handler ran: the last StateUse frees it
+    bool away = false;         // the session is locked or off the console
 };
 
 // Keeps a window's state alive while one of its handlers runs: the owner's answer to a record
@@ -85,7 +86,6 @@ public:
         state_.socket = INVALID_SOCKET;
         closing_ = true;
     }
-    void Pause(uint32_t ms) override { Sleep(ms); }
     // The window goes only after the exchange has finished with its state, unless the owner
     // has destroyed it meanwhile.
     void Finish() {
@@ -123,6 +123,7 @@ void CloseRequestSocket(RequestWindowState& state) {
 }
 
 uint16_t OwnPort(const RequestWindowState& state) { return state.exchange.holder ? kRequestUdpPort : 0; }
+void SettleSocket(RequestWindowState& state);
 
 using SessionRegisterFn = BOOL(WINAPI*)(HWND, DWORD);
 using SessionUnregisterFn = BOOL(WINAPI*)(HWND);
@@ -181,25 +182,46 @@ void OnRequestReceive(HWND window, RequestWindowState& state, LPARAM event) {
     OnExchangeDatagram(state.exchange, transport, buffer, static_cast<size_t>(received), from.sin_addr.s_addr,
                        ntohs(from.sin_port));
     transport.Finish();
+    SettleSocket(state);
+}
+
+// A lock or a console disconnect closes an idle holder's socket (port 49300 is free for the
+// session that takes the console); an exchange under way keeps its socket and so its port,
+// which the peer answers to: a client always, the holder while engaged (it closes once idle).
+bool KeepsSocket(const RequestWindowState& state) { return !state.exchange.holder || state.exchange.busy; }
+
+void AwayFromSession(RequestWindowState& state) {
+    state.away = true;
+    if (!KeepsSocket(state)) CloseRequestSocket(state);
+}
+
+void BackToSession(HWND window, RequestWindowState& state) {
+    state.away = false;
+    if (state.socket == INVALID_SOCKET) OpenRequestSocket(window, state, OwnPort(state));
+}
+
+// After a handler: a holder that went idle while its session is away closes now.
+void SettleSocket(RequestWindowState& state) {
+    if (state.away && !state.windowGone && !KeepsSocket(state)) CloseRequestSocket(state);
 }
 
 void OnRequestSessionChange(HWND window, RequestWindowState& state, WPARAM event) {
     switch (event) {
         case WTS_CONSOLE_DISCONNECT:
-            CloseRequestSocket(state);
+            AwayFromSession(state);
             g_request.consoleDisconnected = true;
             break;
         case WTS_SESSION_LOCK:
-            CloseRequestSocket(state);
+            AwayFromSession(state);
             break;
         case WTS_CONSOLE_CONNECT:
-            OpenRequestSocket(window, state, OwnPort(state));
+            BackToSession(window, state);
             break;
         case WTS_SESSION_UNLOCK:
             if (g_request.consoleDisconnected) {
                 g_request.consoleDisconnected = false;
             } else {
-                OpenRequestSocket(window, state, OwnPort(state));
+                BackToSession(window, state);
             }
             break;
         default:
@@ -219,6 +241,7 @@ LRESULT CALLBACK RequestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 StateUse use(*state);
                 WindowTransport transport(window, *state);
                 OnExchangeTimer(state->exchange, transport, static_cast<int>(wParam));
+                SettleSocket(*state);
             }
             return 0;
         case WM_WTSSESSION_CHANGE:
@@ -251,7 +274,9 @@ BOOL HolderAnswer(bool (*answer)(RequestExchangeState&, RequestTransport&, uint1
     RequestWindowState* state = StateOf(g_request.server);
     if (!state) return FALSE;
     WindowTransport transport(g_request.server, *state);
-    return answer(state->exchange, transport, command) ? TRUE : FALSE;
+    const bool sent = answer(state->exchange, transport, command);
+    SettleSocket(*state);
+    return sent ? TRUE : FALSE;
 }
 
 }  // namespace

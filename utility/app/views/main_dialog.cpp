@@ -228,6 +228,37 @@ void PlaceDialog(HWND dialog) {
                  size.cx, size.cy, SWP_NOACTIVATE | (IsZoomed(dialog) ? SWP_NOZORDER : 0));
 }
 
+RECT ControlRect(HWND dialog, HWND control) {
+    RECT rc{};
+    GetWindowRect(control, &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    if (rc.left > rc.right) std::swap(rc.left, rc.right);
+    return rc;
+}
+
+// A theme without a button's bitmap leaves a plain push button: it is labelled with its tip
+// and ends where the next button of its row begins (the table's rows are as wide as any
+// bitmap could be).
+void LabelPlainButtons(HWND dialog) {
+    for (const auto& tip : kTips) {
+        HWND button = GetDlgItem(dialog, tip.id);
+        if (!button || GetBitmapButtonState(button) || GetWindowTextLengthW(button) > 0) continue;
+        SetWindowTextW(button, IniText(g_app.iniPath, L"TIP", tip.key, 1040).c_str());
+        const RECT own = ControlRect(dialog, button);
+        LONG right = own.right;
+        for (const auto& other : kTips) {
+            HWND next = GetDlgItem(dialog, other.id);
+            if (!next || next == button) continue;
+            const RECT rc = ControlRect(dialog, next);
+            if (rc.left > own.left && rc.left < right && rc.top < own.bottom && rc.bottom > own.top) {
+                right = rc.left - 2;
+            }
+        }
+        SetWindowPos(button, nullptr, 0, 0, right - own.left, own.bottom - own.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 // The table's dialog size is only a hint: the caption and frame of this system decide how
 // much of it is client area. The window grows until its client area holds every control of
 // the table, with the list's left margin on the right and a small margin below the bottom
@@ -301,6 +332,7 @@ void InitMainDialog(HWND dialog) {
     ApplyDialogLayout(dialog, g_app.mainFont, g_layout, kLayoutSizeOnly, g_app.iniPath);
     ShowView(dialog);
     InitBitmapButtons(dialog, g_buttons, kButtonCount);
+    LabelPlainButtons(dialog);
     FitMainDialogToControls(dialog);
     if (HWND connect = GetDlgItem(dialog, IDC_CONNECT)) {
         SetClassLongPtrW(connect, GCL_STYLE, GetClassLongPtrW(connect, GCL_STYLE) ^ CS_DBLCLKS);
@@ -506,6 +538,8 @@ INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case WM_CTLCOLORDLG:
             // The erase paints the frame itself (a moving or sizing window only at WM_PAINT);
             // the hollow brush keeps the dialog from erasing it again.
+            // A theme without the frame's bitmaps gets the plain dialog colour.
+            if (!g_main.piecesLoaded) return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
             if (!g_main.inSizeMove) PaintBackground(dialog, reinterpret_cast<HDC>(wParam));
             return reinterpret_cast<INT_PTR>(GetStockObject(HOLLOW_BRUSH));
         case WM_PAINT: {

@@ -68,7 +68,6 @@ public:
     void StopTimer(int id) override { running.erase(id); }
     bool HasOutgoingRequest() override { return outgoing; }
     void Close() override { closed = true; }
-    void Pause(uint32_t) override {}
 };
 
 void Feed(RequestExchangeState& s, FakeTransport& t, const std::vector<uint8_t>& d, uint32_t from, uint16_t port) {
@@ -180,11 +179,19 @@ TEST(RequestHolder, EngagedHolderAnswersOthersBusyAndRepeatsToItsPeer) {
     EXPECT_EQ(s.peerAddress, kPeerA);
     EXPECT_EQ(t.told.size(), 1u);
 
-    t.sent.clear();
-    Feed(s, t, Datagram(SRU_REQUEST, "Printer", "H1", "pc-a"), kPeerA, kPortA);
-    ASSERT_EQ(t.sent.size(), 2u);
-    EXPECT_EQ(t.sent[0].packet.command, SRU_PORT);
-    EXPECT_EQ(t.sent[1].packet.command, SRU_COUNTDOWN);
+    // Repeats from the peer hear the time left; the running countdown goes on.
+    OnExchangeTimer(s, t, kHolderCountdownTimer);
+    const size_t starts = t.started.size();
+    for (int i = 0; i < 150; ++i) {
+        t.sent.clear();
+        Feed(s, t, Datagram(SRU_REQUEST, "Printer", "H1", "pc-a"), kPeerA, kPortA);
+        ASSERT_EQ(t.sent.size(), 2u);
+        EXPECT_EQ(t.sent[0].packet.command, SRU_PORT);
+        EXPECT_EQ(t.sent[1].packet.command, SRU_COUNTDOWN);
+        EXPECT_EQ(t.sent[1].packet.seconds, 119u);
+    }
+    EXPECT_EQ(s.remainingSeconds, 119u);
+    EXPECT_EQ(t.started.size(), starts);
 
     // An idle holder whose PC has a request of its own is busy too.
     RequestExchangeState idle = Holder();
