@@ -12,6 +12,7 @@
 #include "device_entry.h"
 #include "lib_lock.h"
 #include "lib_state.h"
+#include "library_thread.h"
 #include "log.h"
 #include "messages.h"
 #include "notify.h"
@@ -28,7 +29,6 @@ constexpr const char* kPcNameMessage = "*** (Get Other PCName) ***";
 struct PcNameRequest {
     HWND window;
     uint32_t address;
-    HMODULE module;  // keeps the library loaded while the thread runs in it
 };
 
 // A finished look-up waiting for its window.
@@ -70,12 +70,10 @@ std::string ReverseLookup(uint32_t address) {
 
 DWORD WINAPI PcNameWorker(void* parameter) {
     std::unique_ptr<PcNameRequest> request(static_cast<PcNameRequest*>(parameter));
-    HMODULE module = request->module;
     std::string name = ReverseLookup(request->address);
     // A name that is only the address text tells nothing new.
     if (name != Ipv4Text(request->address)) PostPcNameResult(request->window, request->address, name);
-    request.reset();
-    FreeLibraryAndExitThread(module, 0);
+    return 0;
 }
 
 // Gives the name to every device of the window still used by that address; fills a change
@@ -200,21 +198,12 @@ bool StartPcNameLookup(HWND window, WPARAM wParam) {
         if (device->info->status != kDeviceStatusOtherPc || device->info->userAddress == 0) return false;
         address = device->info->userAddress;
     }
-    std::unique_ptr<PcNameRequest> request(new (std::nothrow) PcNameRequest{window, address, nullptr});
+    std::unique_ptr<PcNameRequest> request(new (std::nothrow) PcNameRequest{window, address});
     if (!request) return false;
     // The worker holds the library while it runs and lets it go as it ends.
-    qz::Module module;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&PcNameWorker),
-                            module.put())) {
-        return false;
-    }
-    request->module = module.get();
-    qz::Handle thread(CreateThread(nullptr, kWorkerStack, PcNameWorker, request.get(),
-                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    qz::Handle thread(StartLibraryThread(PcNameWorker, request.get(), kWorkerStack, 0, nullptr));
     if (!thread) return false;
-    // The worker owns both from here.
-    request.release();
-    module.release();
+    request.release();  // the worker owns it from here
     SetThreadPriority(thread.get(), THREAD_PRIORITY_LOWEST);
     return true;
 }
