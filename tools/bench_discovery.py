@@ -16,6 +16,8 @@
    from /proc/PID/status of the Wine process (VmRSS, RssAnon, Threads).
 4. A flood of search replies (bench_flood): how long the service window takes to answer
    WM_NULL while hosts answer each search with many made-up servers, and how many it lists.
+5. A storage list of 4,394 shares (tools/bench_storage.py): the same wait while it is taken
+   first, polled unchanged, and changed.
 """
 
 import argparse
@@ -32,6 +34,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "sim"))
 
 from simctl import Simulator  # noqa: E402
+from bench_storage import bench_storage  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -530,12 +533,12 @@ def main(argv):
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds to wait for every server of a round")
-    parser.add_argument("--only", choices=("start", "idle", "memory", "flood"), action="append",
+    parser.add_argument("--only", choices=("start", "idle", "memory", "flood", "storage"), action="append",
                         help="run only these parts (default: all)")
     parser.add_argument("--flood", type=int, default=100, help="made-up servers per flooding host")
     parser.add_argument("--flood-gap", type=float, default=0.02, help="seconds between a host's replies")
     args = parser.parse_args(argv)
-    parts = args.only or ("start", "idle", "memory", "flood")
+    parts = args.only or ("start", "idle", "memory", "flood", "storage")
     print("Discovery benchmark, library %s" % args.library)
     if "start" in parts:
         bench_start(args)
@@ -545,6 +548,8 @@ def main(argv):
         bench_memory(args)
     if "flood" in parts:
         bench_flood(args)
+    if "storage" in parts:
+        bench_storage(args, Harness)
     return 0
 
 
