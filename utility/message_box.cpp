@@ -64,7 +64,7 @@ int IniMessageBox(HINSTANCE instance, HWND owner, const wchar_t* iniPath, const 
                   const wchar_t* argument) {
     std::wstring title = ReadIniValue(iniPath, section, titleKey, 255);
     std::wstring text = IniText(iniPath, section, textKey, 511);
-    if (argument) text = SafeFormat(text.c_str(), {argument});
+    if (argument) text = qz::FormatTexts(text.c_str(), {argument});
     if (text.size() > 1023) text.resize(1023);
     style |= MB_SETFOREGROUND;
     if (IsRightToLeft()) style |= MB_RTLREADING;
