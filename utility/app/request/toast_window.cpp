@@ -10,7 +10,7 @@
 #include "app_ids.h"
 #include "bitmap_button.h"
 #include "dialog_layout.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "list_state.h"
 #include "resource.h"

@@ -12,7 +12,7 @@
 #include "message_box.h"
 #include "resource.h"
 #include "dialog_layout.h"
-#include "os_code.h"
+#include "os_release.h"
 #include "owner_menu.h"
 #include "pnx_api.h"
 #include "registry_util.h"
