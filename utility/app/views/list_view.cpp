@@ -8,7 +8,7 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "list_state.h"
 #include "safe_format.h"
