@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "library_thread.h"
+#include "automation_threads.h"
+#include "lib_stop.h"
 #include "log.h"
-#include "system_util.h"
 #include "win_handles.h"
 
 const char* HelperPipeName() { return "\\\\.\\pipe\\ORVIK_TELVUS_HELPER\\V2.0"; }
@@ -31,6 +32,7 @@ namespace {
 // the next (a pair removed and added again must end added).
 std::mutex g_sendOrder;
 std::atomic<bool> g_clearDue{false};
+constexpr DWORD kBusyLookMs = 250;
 
 DWORD Remaining(ULONGLONG deadline) {
     ULONGLONG now = GetTickCount64();
@@ -47,21 +49,22 @@ qz::FileHandle OpenHelperPipe(ULONGLONG deadline) {
                            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     };
     // Other writers may take the instance that comes free first: a busy pipe is tried again
-    // until the time is spent.
+    // until the time is spent, looking at the library's stop in between.
     qz::FileHandle pipe(open());
     while (!pipe && GetLastError() == ERROR_PIPE_BUSY) {
-        DWORD left = Remaining(deadline);
-        if (left == 0 || !WaitNamedPipeA(HelperPipeName(), left)) break;
+        DWORD left = std::min(Remaining(deadline), kBusyLookMs);
+        if (left == 0 || LibraryStopping()) break;
+        if (!WaitNamedPipeA(HelperPipeName(), left) && GetLastError() != ERROR_SEM_TIMEOUT) break;
         pipe.reset(open());
     }
     return pipe;
 }
 
-// Waits for an overlapped call on the pipe until the deadline; one still running then is
-// cancelled, and waited for until it has let go of its buffer. False with the call's error,
-// or ERROR_TIMEOUT.
+// Waits for an overlapped call on the pipe until the deadline or the library's end; one still
+// running then is cancelled, and waited for until it has let go of its buffer. False with the
+// call's error, or ERROR_TIMEOUT.
 bool Finish(HANDLE pipe, OVERLAPPED* call, ULONGLONG deadline, DWORD* bytes) {
-    if (WaitForSingleObject(call->hEvent, Remaining(deadline)) != WAIT_OBJECT_0) {
+    if (WaitOrStop(call->hEvent, Remaining(deadline)) != WAIT_OBJECT_0) {
         CancelIoEx(pipe, call);
         GetOverlappedResult(pipe, call, bytes, TRUE);
         SetLastError(ERROR_TIMEOUT);
@@ -110,11 +113,19 @@ void SendDueClearLocked() {
     if (g_clearDue.exchange(false)) SendRecordLocked(kHelperPipeRemoveAll, "Dummy", "Dummy");
 }
 
-DWORD WINAPI SendDueClearThread(void*) {
+void SendDueClear() {
     std::lock_guard<std::mutex> order(g_sendOrder);
     SendDueClearLocked();
+}
+
+DWORD WINAPI SendDueClearThread(void*) {
+    SendDueClear();
+    AutomationThreadLeaving();
     return 0;
 }
+
+// The thread's waits end at the library's stop event: there is nothing more to tell it.
+void StopClearThread(void*) {}
 
 }  // namespace
 
@@ -134,10 +145,12 @@ void MarkHelperClearDue() { g_clearDue = true; }
 
 void SendDueHelperClearInBackground() {
     if (!g_clearDue) return;
-    HANDLE thread = StartLibraryThread(SendDueClearThread, nullptr, kLibraryThreadStack, 0, nullptr);
+    // Counted with the automation threads, so that the library's end waits for it too.
+    HANDLE thread = StartAutomationThread(SendDueClearThread, nullptr, StopClearThread);
     if (thread) {
+        ResumeThread(thread);
         CloseHandle(thread);
     } else {
-        SendDueClearThread(nullptr);
+        SendDueClear();
     }
 }

@@ -19,7 +19,8 @@ const char* HelperPipeName();
 bool BuildHelperPipeRecord(uint16_t code, const char* driver, const char* port, HelperPipeRecord* record);
 
 // Opens the pipe, writes one record and waits for the service to let go of it, all within
-// kHelperPipeRecordMs, then closes; a record not sent is logged. Records go one at a time, in
+// kHelperPipeRecordMs (the library's stop ends the waits sooner), then closes; a record not
+// sent is logged. Records go one at a time, in
 // the order asked, and a due clear record (below) goes before any other.
 // 1 once the whole record is in the pipe; 0 when the pipe cannot be opened or the record not
 // written in time (a missing helper service is normal) or the texts do not fit.
@@ -29,7 +30,7 @@ int HelperPipeSend(uint16_t code, const char* driver, const char* port);
 int HelperPipeClearPairs();
 
 // The clear record is due once per start of the library: marking it due never waits; sending
-// it starts a library thread that sends it, so that no caller waits for the service (when no
-// thread can be made it is sent on the calling thread). Nothing is started when none is due.
+// it starts an automation thread that sends it, so that no caller waits for the service (when
+// no thread can be made it is sent on the calling thread). Nothing is started when none is due.
 void MarkHelperClearDue();
 void SendDueHelperClearInBackground();
