@@ -25,6 +25,7 @@
 #include "server_list.h"
 #include "server_names.h"
 #include "server_timers.h"
+#include "session_ticks.h"
 #include "text_util.h"
 
 namespace {
