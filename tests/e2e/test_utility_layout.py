@@ -252,6 +252,15 @@ PRINTER_TEXT, PRINTER_CHECK, ERROR_CONNECT = 1068, 1069, 1052
 DISPLAY_LABEL, WIDTH_LABEL = 1070, 1071
 
 
+def soon(condition, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.3)
+    return True
+
+
 def page_with(gui, dialog, control):
     for child in gui.must("children", dialog["hwnd"])["children"]:
         if child["class"] == "#32770" and control in gui.children(child["hwnd"]):
@@ -305,7 +314,7 @@ def application_icon_follows_its_check_box(gui, main, rows):
                 "greyed while unchecked": not icon["enabled"],
                 "a disabled check box stays one": c[END_APPLI]["style"] & 0xF == 3 and not c[END_APPLI]["enabled"]}
         gui.must("check", page["hwnd"], BEGIN_APPLI, 1)
-        seen["shown once checked"] = rig.wait_for(lambda: gui.children(field["hwnd"])[APPLICATION_ICON]["enabled"], 10)
+        seen["shown once checked"] = soon(lambda: gui.children(field["hwnd"]).get(APPLICATION_ICON, {}).get("enabled"))
         return seen
     return with_dialog(gui, main, rows[NAME], PROPERTY, APPLY, check)
 
@@ -359,7 +368,7 @@ def test_pages_fit_their_texts_and_help_stays_pressed_while_open(paths, lan_ns):
                 gui.must("gone", offer["hwnd"], 60000)
             seen = {check.__name__: check(gui, main, names()) for check in FITTING}
             wanted = {name: {key: True for key in value} for name, value in seen.items()}
-            assert seen == wanted
+            assert seen == wanted, seen
         finally:
             utility.close()
             shutil.rmtree(folder, ignore_errors=True)
