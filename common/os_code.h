@@ -1,10 +1,11 @@
 // The Windows release as one small code (0 unknown, 1 Windows 95 ... 17 Windows Server on the
 // 10.0 kernel) with two flags, shared by the install tools and the utility. The decision works
 // on answers from an OsVersionQuery, so each program passes its own Windows calls (narrow or
-// wide) and tests drive every release through a scripted one.
+// wide, os_version_system.h) and tests drive every release through a scripted one.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace qz {
@@ -182,6 +183,30 @@ inline const char* OsCodeName(int code) {
                                          "Windows 8",      "Windows 2012", "Windows 8.1",    "Windows 2012R2",
                                          "Windows 10",     "Windows Server"};
     return code >= 0 && code <= 17 ? kNames[code] : kNames[0];
+}
+
+// How the OS line reads when the extended version record cannot be had: the install tools
+// write "Windows XP (32 bit)" followed by the service pack they recorded, the utility's log
+// header "Windows XP(32bit)".
+enum class OsTextWithoutRecord { SpacedWithServicePack, Compact };
+
+// "Windows 7(64bit) (OS = 6.1.7601, SP = 1.0)" from the extended record, or the short form.
+inline std::string OsDescriptionText(int code, uint32_t flags, const OsVersionRecord* extended,
+                                     OsTextWithoutRecord form, uint32_t servicePack) {
+    const char* name = OsCodeName(code);
+    const char* bits = (flags & kOsFlag64Bit) ? "64" : "32";
+    char text[256];
+    if (extended) {
+        std::snprintf(text, sizeof text, "%s(%sbit) (OS = %u.%u.%u, SP = %u.%u)", name, bits, extended->major,
+                      extended->minor, extended->build, unsigned{extended->servicePackMajor},
+                      unsigned{extended->servicePackMinor});
+    } else if (form == OsTextWithoutRecord::Compact) {
+        std::snprintf(text, sizeof text, "%s(%sbit)", name, bits);
+    } else {
+        int n = std::snprintf(text, sizeof text, "%s (%s bit)", name, bits);
+        if (servicePack != 0 && n > 0) std::snprintf(text + n, sizeof text - n, " (SP %u) ", servicePack);
+    }
+    return text;
 }
 
 }  // namespace qz

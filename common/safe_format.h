@@ -1,8 +1,8 @@
-// Formatting of texts that come from INI files with one caller-supplied argument. The text is
-// data, not code: it is never handed to a printf-style function as a format. The first
-// conversion ("%s", "%d", "%-5u", "%lX", ...) is replaced by the argument, "%%" becomes "%",
-// and every other "%" is copied as it stands. The output is bounded by the buffer and always
-// terminated. Narrow and wide callers share this one implementation.
+// Formatting of texts that come from INI files with caller-supplied arguments. The text is
+// data, not code: it is never handed to a printf-style function as a format. "%%" becomes
+// "%", the placeholders of the rule (FormatRule) take the arguments, and every other "%" is
+// copied as it stands. The output is bounded by the buffer and always terminated. Narrow and
+// wide callers share this one implementation.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace qz {
 
@@ -132,16 +135,24 @@ std::basic_string<Ch> RenderArgument(const ConversionSpec& spec, const BasicForm
 
 }  // namespace detail
 
-// Formats `format` with `arg` into out[capacity]; returns the characters written (without the
-// terminator). A null or empty format gives an empty text; capacity 0 writes nothing.
+// Which placeholders take the arguments. The install tools give a text one argument, a number
+// or a text, for its first conversion of any kind ("%s", "%d", "%-5u", "%lX", ...). The
+// utility's texts take texts only: each plain "%s" takes the next argument (one beyond them
+// becomes empty), so a "%d" in a text stays as it stands.
+enum class FormatRule { FirstConversion, EachPlainText };
+
+// Formats `format` with args[0..count) into out[capacity] by `rule`; returns the characters
+// written (without the terminator). A null or empty format gives an empty text; capacity 0
+// writes nothing.
 template <typename Ch>
-size_t SafeFormat(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>& arg) {
+size_t SafeFormatList(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>* args, size_t count,
+                      FormatRule rule) {
     if (!out || capacity == 0) return 0;
     size_t n = 0;
     auto put = [&](Ch c) {
         if (n + 1 < capacity) out[n++] = c;
     };
-    bool used = false;
+    size_t next = 0;
     for (const Ch* p = format; p && *p;) {
         if (*p != '%') {
             put(*p++);
@@ -152,10 +163,21 @@ size_t SafeFormat(Ch* out, size_t capacity, const Ch* format, const BasicFormatA
             p += 2;
             continue;
         }
+        if (rule == FormatRule::EachPlainText && p[1] == 's') {
+            if (next < count) {
+                for (const Ch* t = args[next].kind == BasicFormatArg<Ch>::Kind::Text ? args[next].text : nullptr; t && *t;) {
+                    put(*t++);
+                }
+                ++next;
+            }
+            p += 2;
+            continue;
+        }
         detail::ConversionSpec spec;
-        if (!used && arg.present() && detail::ParseConversion(p, spec)) {
-            for (Ch c : detail::RenderArgument(spec, arg)) put(c);
-            used = true;
+        if (rule == FormatRule::FirstConversion && next == 0 && count > 0 && args[0].present() &&
+            detail::ParseConversion(p, spec)) {
+            for (Ch c : detail::RenderArgument(spec, args[0])) put(c);
+            next = 1;
             p += spec.length;
             continue;
         }
@@ -166,16 +188,41 @@ size_t SafeFormat(Ch* out, size_t capacity, const Ch* format, const BasicFormatA
 }
 
 template <typename Ch>
-std::basic_string<Ch> SafeFormat(const Ch* format, const BasicFormatArg<Ch>& arg) {
+std::basic_string<Ch> SafeFormatList(const Ch* format, const BasicFormatArg<Ch>* args, size_t count, FormatRule rule) {
     size_t cap = 1;
     for (const Ch* p = format; p && *p; ++p) ++cap;
-    if (arg.kind == BasicFormatArg<Ch>::Kind::Text) {
-        for (const Ch* p = arg.text; *p; ++p) ++cap;
+    for (size_t i = 0; i < count; ++i) {
+        if (args[i].kind != BasicFormatArg<Ch>::Kind::Text) continue;
+        for (const Ch* p = args[i].text; *p; ++p) ++cap;
     }
     cap += 4096 + 64;  // widths are capped at 4096 by the parser
     std::basic_string<Ch> out(cap, Ch(0));
-    out.resize(SafeFormat(out.data(), cap, format, arg));
+    out.resize(SafeFormatList(out.data(), cap, format, args, count, rule));
     return out;
+}
+
+// One argument for the first conversion: the install tools' texts.
+template <typename Ch>
+size_t SafeFormat(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>& arg) {
+    return SafeFormatList(out, capacity, format, &arg, 1, FormatRule::FirstConversion);
+}
+
+template <typename Ch>
+std::basic_string<Ch> SafeFormat(const Ch* format, const BasicFormatArg<Ch>& arg) {
+    return SafeFormatList(format, &arg, 1, FormatRule::FirstConversion);
+}
+
+// Texts for the plain "%s" placeholders in order: the utility's texts.
+template <typename Ch>
+size_t FormatTexts(Ch* out, size_t capacity, const Ch* format, std::initializer_list<std::type_identity_t<const Ch*>> texts) {
+    std::vector<BasicFormatArg<Ch>> args(texts.begin(), texts.end());
+    return SafeFormatList(out, capacity, format, args.data(), args.size(), FormatRule::EachPlainText);
+}
+
+template <typename Ch>
+std::basic_string<Ch> FormatTexts(const Ch* format, std::initializer_list<std::type_identity_t<const Ch*>> texts) {
+    std::vector<BasicFormatArg<Ch>> args(texts.begin(), texts.end());
+    return SafeFormatList(format, args.data(), args.size(), FormatRule::EachPlainText);
 }
 
 }  // namespace qz

@@ -38,6 +38,11 @@ bool Counts(const SetupContext* c, int n) {
 
 void Copy(char* field, size_t size, const std::string& value) { snprintf(field, size, "%s", value.c_str()); }
 
+// The names of an APP_nn value fit the record whole (every section name is made from them).
+bool NamesFit(const std::string& app) {
+    return FieldOf(app, 0).size() < sizeof ApplicationRecord::name && FieldOf(app, 1).size() < sizeof ApplicationRecord::sharedWith;
+}
+
 void FillRecord(SetupContext* c, ApplicationRecord* r, int n, const std::string& app, const std::string& word) {
     Copy(r->displayName, sizeof r->displayName, ReadIniValue(c->messageIni, "LIST", IniListKey("LIST_%02d", n).c_str(), 127));
     std::string memo = ReadIniValue(c->messageIni, "LIST", IniListKey("MEMO_%02d", n).c_str(), 511);
@@ -140,11 +145,24 @@ bool NameMatches(const std::string& field, const char* name, bool byWildcard) {
     return !byWildcard && _stricmp(field.c_str(), name) == 0;
 }
 
+// A pattern entry copies only what its source folder holds: it lists a name only when the
+// source folder has a file of that name.
+bool SourceHolds(const std::string& entry, const char* name) {
+    char source[MAX_PATH] = "";
+    std::string path;
+    if (!ExpandPathMacro(FieldOf(entry, 1).c_str(), nullptr, source, sizeof source, 0) ||
+        !JoinBelowFolder(source, name, path)) {
+        return false;
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool FindListEntry(const char* ini, const std::string& section, const char* name, bool byWildcard, std::string& entry) {
     for (int n = 0;; ++n) {
         std::string value = ReadIniValue(ini, section.c_str(), IniListKey("FILE_%03d", n).c_str());
         if (value.empty()) return false;
-        if (NameMatches(FieldOf(value, 0), name, byWildcard)) {
+        if (NameMatches(FieldOf(value, 0), name, byWildcard) && (!byWildcard || SourceHolds(value, name))) {
             entry = value;
             return true;
         }
@@ -162,7 +180,7 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
     return result + name.substr(start);
 }
 
-void ReadApplicationInfo(SetupContext* c) {
+int ReadApplicationInfo(SetupContext* c) {
     int last = -1;
     for (int n = 0; n < 100; ++n) {
         if (ReadIniValue(c->messageIni, "LIST", IniListKey("LIST_%02d", n).c_str()).empty()) break;
@@ -170,10 +188,10 @@ void ReadApplicationInfo(SetupContext* c) {
     }
     if (last < 0) {
         LogPrintf("  There is no application to be installed.");
-        return;
+        return 0;
     }
     c->applications = new (std::nothrow) ApplicationRecord[last + 1]();
-    if (!c->applications) return;
+    if (!c->applications) return 0;
     c->applicationCount = static_cast<uint32_t>(last + 1);
     LogPrintf("*** Application Information ***");
     int withWord = 0;
@@ -183,6 +201,11 @@ void ReadApplicationInfo(SetupContext* c) {
         if (app.empty()) break;
         std::string word = OsWordOf(c, FieldOf(app, 0));
         if (word.empty()) continue;
+        if (!NamesFit(app)) {
+            LogPrintf("  The application name is too long: %s", app.c_str());
+            FreeApplicationInfo(c);
+            return 0;
+        }
         FillRecord(c, &c->applications[n], n, app, word);
         ++withWord;
         only = &c->applications[n];
@@ -192,6 +215,7 @@ void ReadApplicationInfo(SetupContext* c) {
         c->pages[kSwitchApplication] = 0;
     }
     if (IsSilent(*c)) c->pages[kSwitchApplication] = 0;
+    return 1;
 }
 
 void FreeApplicationInfo(SetupContext* c) {

@@ -6,7 +6,9 @@
 
 #include <string>
 
-void ReadApplicationInfo(SetupContext* context);
+// 0 when there is nothing to install, or an application's names cannot be held whole (no
+// records are left then).
+int ReadApplicationInfo(SetupContext* context);
 void FreeApplicationInfo(SetupContext* context);
 // 1 and the folder in out, or 0 when it would not fit, an argument is missing, or the
 // path would leave its base (a drive or network path, ".." beyond the two leading levels).

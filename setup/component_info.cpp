@@ -46,8 +46,12 @@ bool FillProgramPaths(SetupContext* c, ApplicationRecord& r, ComponentEntry* ent
     return true;
 }
 
+// A new mode for the next pass: what the last pass did no longer counts as done.
 void SetModes(ComponentEntry* entries, uint32_t count, uint16_t mode) {
-    for (uint32_t i = 0; i < count; ++i) entries[i].mode = mode;
+    for (uint32_t i = 0; i < count; ++i) {
+        entries[i].mode = mode;
+        entries[i].done = 0;
+    }
 }
 
 ComponentSet* NewComponentSet(const SetupContext* c, ApplicationRecord& r) {

@@ -100,7 +100,8 @@ void RecordRule(const ApplicationRecord& r, const char* format, const std::strin
     LogPrintf("[%s] : %s", "ICF", value.c_str());
 }
 
-// Rules of an earlier install (newer Windows): every recorded rule goes before it is added again.
+// The rules an install recorded (on newer Windows also the script's rule names): each goes
+// before it is added again, and after a failed install.
 void RemoveEarlierRules(const SetupContext* c, const ApplicationRecord& r, const FirewallCalls& f) {
     const char* list = r.uninstallPaths[kListWorkPath];
     for (const std::string& path : List(list, "ICF", "DELFILE_%03d")) {
@@ -113,6 +114,8 @@ void RemoveEarlierRules(const SetupContext* c, const ApplicationRecord& r, const
         LogPrintf("  DeletePort : %x, Protocol : %d", port, protocol);
         Report(f.removePort(protocol, port));
     }
+    // Rules by name exist from Windows Vista on.
+    if (c->osCode < 8 || !f.removePolicy) return;
     for (const char* format : {"DELFILE2_%03d", "DELPORT2_%03d"}) {
         for (const std::string& entry : List(list, "ICF", format)) {
             std::string name = FieldOf(entry, 0);
@@ -235,6 +238,14 @@ void SetFirewall(HWND page, SetupContext* c) {
     if (c->osCode >= 8) ForChecked(c, [&](ApplicationRecord& r) { RemoveEarlierRules(c, r, f); });
     ForChecked(c, [&](ApplicationRecord& r) { RemoveScriptRules(c, r, f); });
     ForChecked(c, [&](ApplicationRecord& r) { AddRules(c, r, f); });
+}
+
+void RemoveRecordedFirewallRules(SetupContext* c, const ApplicationRecord& r) {
+    if (!FirewallApplies(c) || !HasEntries(c, r)) return;
+    SetupHelperLibrary library(c->workFolder, c->osCode);
+    FirewallCalls f{};
+    if (!library.loaded() || !FindCalls(library, c->osCode >= 8, f)) return;
+    RemoveEarlierRules(c, r, f);
 }
 
 bool AddDirectFirewallRules(SetupContext* c, const char* ruleName, const char* programPath, const char* description) {

@@ -9,6 +9,9 @@ constexpr int kFirewallUdp = 1;
 constexpr int kFirewallOtherProtocol = 0;
 
 void SetFirewall(HWND page, SetupContext* context);
+// The rules the application's working list records, and on newer Windows the script's rule
+// names: what a failed install takes back.
+void RemoveRecordedFirewallRules(SetupContext* context, const ApplicationRecord& record);
 // 1 when the page's check box is off (nothing done), 0 after running.
 int RunFromMedium(HWND page, SetupContext* context);
 bool AddDirectFirewallRules(SetupContext* context, const char* ruleName, const char* programPath,

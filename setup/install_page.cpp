@@ -97,7 +97,7 @@ void OnInstallFailed(WPARAM code) {
     CloseWorker();
     g_install.busy = false;
     LogPrintf("  Install Error (%u).", static_cast<unsigned>(code));
-    RecordFailure(&g_setup.failure, kExitStepFailed);
+    RecordFailure(&g_setup.failure, ExitCodeOfStep(static_cast<uint32_t>(code)));
     CopyUninstLogName(nullptr, &g_setup);
     PostMessageA(g_setup.frame, kWizardClose, 0, 0);
 }

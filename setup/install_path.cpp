@@ -100,7 +100,9 @@ std::string GetDefaultInstallFolder(const SetupContext& c) {
     GetProgramFilesFolder(c, folder, sizeof folder);
     std::string install = ReadIniValue(c.messageIni, "FOLDER", "INSTALL", MAX_PATH - 1);
     if (install.empty()) install = ReadIniValue(c.copyFileIni, "FOLDER", "INSTALL", MAX_PATH - 1);
-    AppendPath(folder, sizeof folder, install.c_str());
+    // A proposal that does not fit is none (the install refuses an empty folder): never the
+    // Program Files folder itself.
+    if (AppendPath(folder, sizeof folder, install.c_str()) < 0) folder[0] = '\0';
     for (uint32_t i = 0; i < c.applicationCount; ++i) {
         const ApplicationRecord& r = c.applications[i];
         std::string key = ReadIniValue(c.copyFileIni, r.sections[kSecUninstLog], "REGISTKEY", MAX_PATH - 1);
@@ -127,10 +129,11 @@ std::string GetDefaultInstallFolder(const SetupContext& c) {
 void SetApplicationFolders(SetupContext* c, const char* chosen, const char* label) {
     for (uint32_t i = 0; i < c->applicationCount; ++i) {
         ApplicationRecord& r = c->applications[i];
-        char folder[MAX_PATH];
-        snprintf(folder, sizeof folder, "%s", chosen);
-        if (r.subFolder[0] && strcmp(r.subFolder, "\\") != 0) AppendPath(folder, sizeof folder, r.subFolder);
-        snprintf(r.installFolder, sizeof r.installFolder, "%s", folder);
+        std::string folder = chosen;
+        if (r.subFolder[0] && strcmp(r.subFolder, "\\") != 0) folder = JoinFolder(folder, r.subFolder);
+        // A folder that does not fit whole is left empty, which the install refuses.
+        if (folder.size() >= sizeof r.installFolder) folder.clear();
+        snprintf(r.installFolder, sizeof r.installFolder, "%s", folder.c_str());
         LogPrintf("[%s] %s:%s", r.name, label, r.installFolder);
     }
 }

@@ -1,5 +1,7 @@
 #include "install_worker.h"
 
+#include "install_undo.h"
+
 #include "application_records.h"
 #include "checked_applications.h"
 #include "component_info.h"
@@ -86,7 +88,7 @@ bool ListsBusDriver(const std::string& componentIni) {
 uint32_t PreInstallCheck(HWND page, SetupContext* c) {
     if (!CheckPortMonitor(page, c)) return Fail(kStepMonitorCheck, "  Check Monitor Error.");
     PreStartCheck(c);
-    if (CheckComponentDriver(page, c)) return Fail(kStepComponent, "  Explorer Cancel.");
+    if (CheckComponentDriver(page, c)) return Fail(kStepConnected, "  Explorer Cancel.");
     return 0;
 }
 
@@ -174,21 +176,39 @@ int CheckComponentDriver(HWND /*page*/, SetupContext* c) {
     return 1;
 }
 
+uint32_t ExitCodeOfStep(uint32_t step) {
+    return step == kStepMonitorCheck || step == kStepRecords || step == kStepConnected ? kExitCheckFailed
+                                                                                      : kExitStepFailed;
+}
+
 uint32_t RunInstallSteps(HWND page, SetupContext* c) {
+    if (!CheckUninstallRecords(c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        return Fail(kStepRecords, "  Uninstall Information Error.");
+    }
     if (uint32_t failed = PreInstallCheck(page, c)) return failed;
     CreateUninstallInfo(page, c);
     CountFiles(page, c);
-    if (uint32_t failed = PrepareInstall(page, c)) return failed;
-    if (uint32_t failed = CopyStep(page, c)) return failed;
-    SetFirewall(page, c);
-    if (uint32_t failed = SetupStep(page, c)) return failed;
-    SetControlPanel(page, c);
-    SetRegistryKey(page, c);
-    if (!FinishLogFiles(page, c)) {
-        InstallMessage(c, "MESSAGE_14", nullptr);
-        return Fail(kStepLogFiles, "  Log File Error.");
+    uint32_t failed = PrepareInstall(page, c);
+    if (!failed) failed = CopyStep(page, c);
+    if (!failed) {
+        SetFirewall(page, c);
+        failed = SetupStep(page, c);
     }
-    return 0;
+    bool entryWritten = false;
+    if (!failed) {
+        SetControlPanel(page, c);
+        entryWritten = true;
+        if (!SetRegistryKey(page, c)) {
+            InstallMessage(c, "MESSAGE_14", nullptr);
+            failed = Fail(kStepLogFiles, "  Registry Error.");
+        } else if (!FinishLogFiles(page, c)) {
+            InstallMessage(c, "MESSAGE_14", nullptr);
+            failed = Fail(kStepLogFiles, "  Log File Error.");
+        }
+    }
+    if (failed) UndoInstall(page, c, entryWritten);
+    return failed;
 }
 
 HANDLE StartInstallThread(HWND page, SetupContext* context, InstallStart* start) {

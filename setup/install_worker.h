@@ -13,7 +13,13 @@ enum InstallStepError : uint32_t {
     kStepVersionedCopy = 5,
     kStepMonitorSet = 6,
     kStepLogFiles = 7,
+    kStepRecords = 8,    // the uninstall records could not be kept whole: nothing was done
+    kStepConnected = 9,  // a device is connected to the bus driver: nothing was done
 };
+
+// The exit code of a failed run: a check when the step failed before anything was changed,
+// else a failed step.
+uint32_t ExitCodeOfStep(uint32_t step);
 
 struct InstallStart {
     HWND page;
@@ -23,7 +29,8 @@ struct InstallStart {
 // Starts InstallThread at the lowest priority; null (with the error in GetLastError) when the
 // thread cannot be created.
 HANDLE StartInstallThread(HWND page, SetupContext* context, InstallStart* start);
-// The whole run on the calling thread: 0 when every step passed, else the failing step's code.
+// The whole run on the calling thread: 0 when every step passed, else the failing step's code
+// (what the run had done by then is undone).
 uint32_t RunInstallSteps(HWND page, SetupContext* context);
 // The worker's message box: the message INI's [ERROR] text over the main window (none when
 // silent), logged "[MessageBox] : " and the key.

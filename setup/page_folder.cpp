@@ -33,6 +33,7 @@ void InitFolderPage(HWND page) {
     AttachPageText(page, "FOLDER_TITLE", "FOLDER_CONTENTS");
     LayoutPage(page, kFolderLayout, g_setup.messageIni);
     std::string folder = GetDefaultInstallFolder(g_setup);
+    if (folder.size() >= sizeof g_setup.chosenFolder) folder.clear();
     snprintf(g_setup.chosenFolder, sizeof g_setup.chosenFolder, "%s", folder.c_str());
     ShowFolder(page);
     SetApplicationFolders(&g_setup, g_setup.chosenFolder, "Folder");

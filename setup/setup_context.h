@@ -51,7 +51,7 @@ struct ApplicationRecord {
     char desktopFolder[MAX_PATH];
     char userStartupFolder[MAX_PATH];
     char runAfterwards[MAX_PATH];
-    char sections[kAppSectionCount][32];
+    char sections[kAppSectionCount][80];  // the longest name with its longest suffix
     char uninstallPaths[kUninstallPathCount][MAX_PATH];
     char listSections[kListSectionCount][32];
     char oldProductKey[MAX_PATH];  // the old monitor product's Uninstall key, removed after a good run

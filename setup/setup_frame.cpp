@@ -99,7 +99,12 @@ int CheckBeforeStarting(HWND frame, SetupContext* c) {
     LoadFonts(frame, c->messageIni, true);
     if (c->background) RefreshBackground(g_mainWindow, c->messageIni, true);
     MirrorWizardFrame(frame);
-    ReadApplicationInfo(c);
+    if (!ReadApplicationInfo(c)) {
+        // Nothing to install, or a script whose names cannot be kept: the script is at fault.
+        LogPrintf("  Check Before Starting Error.");
+        RecordFailure(&c->failure, kExitNoScript);
+        return 0;
+    }
     if (!CheckApplication2(frame, c)) {
         LogPrintf("  Check Before Starting Error.");
         RecordFailure(&c->failure, kExitCheckFailed);

@@ -59,16 +59,72 @@ void LendSharedPaths(SetupContext* c, ApplicationRecord* r) {
     }
 }
 
-void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
-    LogPrintf("[%s]", r->name);
+// Where the uninstaller and its two INIs go.
+struct RecordPaths {
+    std::string uninstallerFolder;
+    std::string uninstaller;
+    std::string listName;
+    std::string listFinal;
+    std::string uninstallerIni;  // empty without UNINSTMES
+};
+
+RecordPaths RecordPathsOf(const SetupContext* c, const ApplicationRecord* r) {
+    RecordPaths p;
     std::string program;
     std::string arguments;
     SplitUninstallString(UninstLog(c, r, "UNINSTALLSTRING"), program, arguments);
-    std::string folder = InstalledFolderOr(c, r, program);
+    p.uninstallerFolder = InstalledFolderOr(c, r, program);
+    p.uninstaller = JoinFolder(p.uninstallerFolder, program);
+    p.listName = UninstLog(c, r, "UNINSTLOG");
+    if (p.listName.empty()) p.listName = "unflist.ini";
+    p.listFinal = JoinFolder(p.uninstallerFolder, p.listName);
+    std::string messages = UninstLog(c, r, "UNINSTMES");
+    if (!messages.empty()) p.uninstallerIni = JoinFolder(InstalledFolderOr(c, r, messages), messages);
+    return p;
+}
+
+// An application that gets an Uninstall entry (the script names its key, program and name).
+bool GetsEntry(const SetupContext* c, const ApplicationRecord* r) {
+    std::string displayName = UninstLog(c, r, "DISPNAME");
+    if (displayName.empty()) displayName = ReadIniValue(c->messageIni, r->sections[kSecUninstLog], "DISPNAME", 259);
+    return !UninstLog(c, r, "REGISTKEY").empty() && !UninstLog(c, r, "UNINSTALLSTRING").empty() && !displayName.empty();
+}
+
+bool Refuse(const ApplicationRecord& r, const char* why, const std::string& what) {
+    LogPrintf("  [%s] %s: %s", r.name, why, what.c_str());
+    return false;
+}
+
+bool RecordsFit(const SetupContext* c, const ApplicationRecord& r) {
+    if (!r.installFolder[0]) return Refuse(r, "The install folder does not fit a path", c->chosenFolder);
+    if (GetsEntry(c, &r) && UninstallEntryKey(c, &r).empty()) {
+        return Refuse(r, "No UNINSTALLPATH for the entry without Add/Remove Programs", UninstLog(c, &r, "REGISTKEY"));
+    }
+    // A listed file whose installed path does not fit would be looked for in the install folder.
+    std::string program, arguments;
+    SplitUninstallString(UninstLog(c, &r, "UNINSTALLSTRING"), program, arguments);
+    for (const std::string& name : {program, UninstLog(c, &r, "UNINSTMES")}) {
+        char folder[MAX_PATH];
+        if (!name.empty() &&
+            GetInstalledFilePath(name.c_str(), r.name, r.osWord, r.installFolder, c->copyFileIni, folder, kSourceForm) &&
+            !GetInstalledFilePath(name.c_str(), r.name, r.osWord, r.installFolder, c->copyFileIni, folder, kInstalledForm)) {
+            return Refuse(r, "The uninstall records do not fit a path", name);
+        }
+    }
+    RecordPaths p = RecordPathsOf(c, &r);
+    for (const std::string* path : {&p.uninstaller, &p.listFinal, &p.uninstallerIni}) {
+        if (path->size() >= MAX_PATH) return Refuse(r, "The uninstall records do not fit a path", *path);
+    }
+    return true;
+}
+
+void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
+    LogPrintf("[%s]", r->name);
+    RecordPaths paths = RecordPathsOf(c, r);
+    const std::string& folder = paths.uninstallerFolder;
+    const std::string& listName = paths.listName;
     Copy(r->uninstallPaths[kUninstallerFolder], folder);
-    std::string listName = UninstLog(c, r, "UNINSTLOG");
-    if (listName.empty()) listName = "unflist.ini";
-    Copy(r->uninstallPaths[kListFinalPath], JoinFolder(folder, listName));
+    Copy(r->uninstallPaths[kListFinalPath], paths.listFinal);
     char temp[MAX_PATH] = "";
     GetTempFolder(sizeof temp, temp);
     DWORD error = 0;
@@ -80,8 +136,7 @@ void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
         BOOL deleted = DeleteFileA(work.c_str());
         LogPrintf("  Delete: %s Result = %d, Error = %lu", work.c_str(), deleted, GetLastError());
     }
-    std::string messages = UninstLog(c, r, "UNINSTMES");
-    if (!messages.empty()) Copy(r->uninstallPaths[kUninstallerIniPath], JoinFolder(InstalledFolderOr(c, r, messages), messages));
+    if (!paths.uninstallerIni.empty()) Copy(r->uninstallPaths[kUninstallerIniPath], paths.uninstallerIni);
     LogPrintf("  Check             : %s", r->checked ? "ON" : "OFF");
     LogPrintf("  xxflist.ini(Temp) : %s", r->uninstallPaths[kListWorkPath]);
     LogPrintf("  xxflist.ini(Save) : %s", r->uninstallPaths[kListFinalPath]);
@@ -264,12 +319,17 @@ void CreateUninstallInfo(HWND /*page*/, SetupContext* c) {
     }
 }
 
+int CheckUninstallRecords(const SetupContext* c) {
+    bool fit = true;
+    ForChecked(const_cast<SetupContext*>(c), [&](ApplicationRecord& r, int) { fit = RecordsFit(c, r) && fit; });
+    return fit ? 1 : 0;
+}
+
 int SetUninstallRegistry(HWND /*page*/, SetupContext* c, ApplicationRecord* r) {
+    if (!GetsEntry(c, r)) return 1;
     std::string registKey = UninstLog(c, r, "REGISTKEY");
-    std::string uninstallString = UninstLog(c, r, "UNINSTALLSTRING");
     std::string displayName = UninstLog(c, r, "DISPNAME");
     if (displayName.empty()) displayName = ReadIniValue(c->messageIni, r->sections[kSecUninstLog], "DISPNAME", 259);
-    if (registKey.empty() || uninstallString.empty() || displayName.empty()) return 1;
     std::string key = UninstallEntryKey(c, r);
     if (key.empty()) return 0;
     const char* list = r->uninstallPaths[kListWorkPath];

@@ -19,6 +19,10 @@ unsigned NoValuesForMode(const char* mode);
 // UNINSTALLPATH (or no REGISTKEY).
 std::string UninstallEntryKey(const SetupContext* context, const ApplicationRecord* record);
 
+// 1 when every checked application's records can be kept whole: an install folder, the
+// uninstaller, its list and its INI each fit a path, and with -p an application that gets an
+// entry has its UNINSTALLPATH. Logs why not; nothing is changed.
+int CheckUninstallRecords(const SetupContext* context);
 void CreateUninstallInfo(HWND page, SetupContext* context);
 // Each checked application's Uninstall entry and records, then the script's RunOnce values
 // (SetUsersRegistry); 0 at the first entry value that cannot be written (nothing after it).

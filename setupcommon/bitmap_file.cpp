@@ -1,8 +1,8 @@
 #include "bitmap_file.h"
 
-#include "bitmap_parse.h"
 #include "dialog_layout.h"
 
+#include <dib_parse.h>
 #include <win_handles.h>
 
 #include <cstdlib>
@@ -12,19 +12,25 @@
 namespace {
 
 constexpr LONGLONG kMaxBitmapFileBytes = 64LL * 1024 * 1024;
+constexpr size_t kBitmapFileHeaderBytes = qz::kDibFileHeaderBytes;
+
+// The block after the file header: information header, colour table, bits right after it.
+bool ParseBitmapBlock(const BYTE* block, size_t size, qz::DibLayout* layout) {
+    return block && qz::ParsePackedDib(block, size, 0, layout, qz::kWizardBitmapRules);
+}
 
 bool ReadExactly(HANDLE file, void* buffer, DWORD bytes) {
     DWORD got = 0;
     return ReadFile(file, buffer, bytes, &got, nullptr) && got == bytes;
 }
 
-HPALETTE CreateImagePalette(const BYTE* data, const BitmapLayout& layout) {
+HPALETTE CreateImagePalette(const BYTE* data, const qz::DibLayout& layout) {
     if (layout.colours == 0) return nullptr;
     std::vector<BYTE> storage(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * layout.colours);
     auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
     palette->palVersion = 0x300;
     palette->palNumEntries = static_cast<WORD>(layout.colours);
-    const BYTE* table = data + layout.colourOffset;  // RGBQUAD: blue, green, red, reserved
+    const BYTE* table = data + layout.colourTableOffset;  // RGBQUAD: blue, green, red, reserved
     for (uint32_t i = 0; i < layout.colours; ++i) {
         palette->palPalEntry[i].peRed = table[i * 4 + 2];
         palette->palPalEntry[i].peGreen = table[i * 4 + 1];
@@ -36,7 +42,7 @@ HPALETTE CreateImagePalette(const BYTE* data, const BitmapLayout& layout) {
 
 void DrawImage(HDC dc, const DibImage* image, const POINT* pos) {
     if (!image || !image->data || !pos) return;
-    BitmapLayout layout;
+    qz::DibLayout layout;
     if (!ParseBitmapBlock(image->data, GlobalSize(image->memory), &layout)) return;
     int width = image->width;
     int height = std::abs(image->height);
@@ -83,12 +89,12 @@ int LoadBitmapFile(HWND /*window*/, DibImage* image, const char* path) {
         return 0;
     }
     BYTE header[kBitmapFileHeaderBytes];
-    if (!ReadExactly(file.get(), header, sizeof header) || !CheckBitmapFileHeader(header, sizeof header)) return 0;
+    if (!ReadExactly(file.get(), header, sizeof header) || !qz::IsDibFileHeader(header, sizeof header)) return 0;
     DWORD blockBytes = static_cast<DWORD>(fileSize.QuadPart - kBitmapFileHeaderBytes);
     DibImage loaded{};
     loaded.memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, blockBytes);
     if (loaded.memory) loaded.data = static_cast<BYTE*>(GlobalLock(loaded.memory));
-    BitmapLayout layout;
+    qz::DibLayout layout;
     if (!loaded.data || !ReadExactly(file.get(), loaded.data, blockBytes) ||
         !ParseBitmapBlock(loaded.data, blockBytes, &layout)) {
         FreeBitmapFile(&loaded);
@@ -100,7 +106,7 @@ int LoadBitmapFile(HWND /*window*/, DibImage* image, const char* path) {
     if (info->biClrUsed != 0) info->biClrUsed = layout.colours;
     loaded.colours = layout.colours;
     loaded.width = layout.width;
-    loaded.height = layout.height;
+    loaded.height = layout.bottomUp ? layout.height : -layout.height;
     loaded.palette = CreateImagePalette(loaded.data, layout);
     if (layout.colours && !loaded.palette) {
         FreeBitmapFile(&loaded);

@@ -3,6 +3,7 @@
 #include "ini_text.h"
 
 #include <ini_font.h>
+#include <layout_windows.h>
 
 #include <commctrl.h>
 
@@ -13,19 +14,7 @@ int RtlLayout = 0;
 
 namespace {
 
-constexpr int kTableCaptionHeight = 19;  // the tables were drawn for a 19-pixel caption
 constexpr DWORD kFontValueChars = 128;
-
-void AddExStyle(HWND w, LONG_PTR add, LONG_PTR remove = 0) {
-    if (!w) return;
-    LONG_PTR style = GetWindowLongPtrA(w, GWL_EXSTYLE);
-    SetWindowLongPtrA(w, GWL_EXSTYLE, (style | add) & ~remove);
-}
-
-void SetTextFromIni(HWND w, const char* iniPath, const char* section, const char* key) {
-    std::string text = GetIniString(iniPath, section, key);
-    if (!text.empty()) SetWindowTextA(w, text.c_str());
-}
 
 }  // namespace
 
@@ -49,23 +38,10 @@ HFONT CreateIniFont(HWND /*window*/, const char* key, const char* iniPath) {
 }
 
 void LayoutDialog(HWND dialog, HFONT font, const LayoutRow* table, int mode, const char* iniPath) {
-    if (!dialog || !table) return;
-    const LayoutRow& self = table[0];
-    if (mode == kLayoutKeepPosition) {
-        int height = self.height + GetSystemMetrics(SM_CYCAPTION) - kTableCaptionHeight;
-        SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, self.width, height, SWP_NOMOVE | SWP_NOACTIVATE);
-    } else if (mode == kLayoutMoveAndSize) {
-        MoveWindow(dialog, self.x, self.y, self.width, self.height, TRUE);
-    }
-    if (self.section && self.key) SetTextFromIni(dialog, iniPath, self.section, self.key);
-    for (const LayoutRow* row = table + 1; row->controlId != 0; ++row) {
-        HWND control = GetDlgItem(dialog, static_cast<int>(row->controlId));
-        if (!control) continue;
-        MoveWindow(control, row->x, row->y, row->width, row->height, TRUE);
-        if (!row->section) continue;
-        if (font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        if (row->key) SetTextFromIni(control, iniPath, row->section, row->key);
-    }
+    qz::ApplyLayoutTable<char>(dialog, font, table, mode, qz::kLayoutEndZero, qz::LayoutSizeOrder::NotTopmost,
+                               [iniPath](const char* section, const char* key) {
+                                   return GetIniString(iniPath, section, key);
+                               });
 }
 
 int FindControlLayout(const LayoutRow* table, uint32_t controlId, LayoutRow* row) {
@@ -84,28 +60,5 @@ int FindControlLayout(const LayoutRow* table, uint32_t controlId, LayoutRow* row
 }
 
 int MirrorDialogControls(HWND dialog, const LayoutRow* table) {
-    if (!table) return 0;
-    AddExStyle(dialog, WS_EX_LAYOUTRTL);
-    for (const LayoutRow* row = table + 1; row->controlId != 0; ++row) {
-        HWND control = GetDlgItem(dialog, static_cast<int>(row->controlId));
-        if (!control) continue;
-        AddExStyle(control, WS_EX_LAYOUTRTL);
-        char cls[64] = "";
-        GetClassNameA(control, cls, sizeof cls);
-        if (lstrcmpiA(cls, "SysListView32") == 0) {
-            AddExStyle(reinterpret_cast<HWND>(SendMessageA(control, LVM_GETHEADER, 0, 0)), WS_EX_LAYOUTRTL);
-        } else if (lstrcmpiA(cls, "ComboBox") == 0) {
-            COMBOBOXINFO info{};
-            info.cbSize = sizeof info;
-            if (GetComboBoxInfo(control, &info)) {
-                AddExStyle(info.hwndItem, WS_EX_LAYOUTRTL);
-                AddExStyle(info.hwndList, WS_EX_LAYOUTRTL);
-            }
-        } else if (lstrcmpiA(cls, "Edit") == 0) {
-            // Edits are not mirrored: their text reads right to left and sits on the right.
-            AddExStyle(control, WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR, WS_EX_LAYOUTRTL);
-            SetWindowLongPtrA(control, GWL_STYLE, GetWindowLongPtrA(control, GWL_STYLE) | ES_RIGHT);
-        }
-    }
-    return 1;
+    return qz::MirrorLayoutTable<char>(dialog, table, qz::kLayoutEndZero) ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "ini_text.h"
 
+#include <ini_escapes.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,26 +20,7 @@ std::string ReadIniValue(const char* iniPath, const char* section, const char* k
 
 }  // namespace
 
-int ExpandEscapes(char* text, size_t length) {
-    if (!text) return 0;
-    int lines = 1;
-    size_t in = 0, out = 0;
-    while (in < length && text[in]) {
-        if (text[in] == '\\' && in + 1 < length && text[in + 1] == 'n') {
-            text[out++] = '\r';
-            text[out++] = '\n';
-            in += 2;
-            ++lines;
-        } else if (text[in] == '\\' && in + 1 < length && text[in + 1] == 't') {
-            text[out++] = '\t';
-            in += 2;
-        } else {
-            text[out++] = text[in++];
-        }
-    }
-    if (out < in) text[out] = 0;  // the text got shorter: end it where it ends now
-    return lines;
-}
+int ExpandEscapes(char* text, size_t length) { return text ? qz::ExpandIniEscapes(text, length) : 0; }
 
 std::string GetIniString(const char* iniPath, const char* section, const char* key, FormatArg argument,
                          size_t maxChars) {

@@ -4,6 +4,8 @@
 #include "os_info.h"
 #include "window_position.h"
 
+#include <centred_message_box.h>
+
 #include <string>
 
 namespace {
@@ -11,23 +13,7 @@ namespace {
 constexpr size_t kTitleChars = 256;
 constexpr size_t kTextChars = 2048;
 
-// The box being centred and its owner, per thread: the GUI thread and a worker may each show
-// a box at the same time.
-thread_local HHOOK t_hook = nullptr;
-thread_local HWND t_owner = nullptr;
-
-LRESULT CALLBACK CentreOnActivate(int code, WPARAM wParam, LPARAM lParam) {
-    HHOOK hook = t_hook;
-    if (code == HCBT_ACTIVATE) {
-        CenterWindowOnMonitor(reinterpret_cast<HWND>(wParam), t_owner);
-        UnhookWindowsHookEx(hook);
-        t_hook = nullptr;
-        t_owner = nullptr;
-    }
-    return CallNextHookEx(hook, code, wParam, lParam);
-}
-
-UINT BoxFlags(UINT flags) { return flags | MB_SETFOREGROUND | (RtlLayout ? MB_RTLREADING : 0); }
+UINT BoxFlags(UINT flags) { return qz::IniMessageBoxFlags(flags, RtlLayout != 0); }
 
 int ShowBox(HWND owner, const char* text, const char* title, UINT flags, BOOL centred) {
     if (centred) return MessageBoxCentered(nullptr, owner, text, title, BoxFlags(flags));
@@ -37,17 +23,9 @@ int ShowBox(HWND owner, const char* text, const char* title, UINT flags, BOOL ce
 }  // namespace
 
 int MessageBoxCentered(HINSTANCE /*instance*/, HWND owner, const char* text, const char* title, UINT flags) {
-    if (owner && !t_hook && GetOsVersionCode(nullptr) != 1) {
-        t_owner = owner;
-        t_hook = SetWindowsHookExA(WH_CBT, CentreOnActivate, nullptr, GetCurrentThreadId());
-    }
-    int result = MessageBoxA(owner, text, title, flags);
-    if (t_hook) {  // the box never activated
-        UnhookWindowsHookEx(t_hook);
-        t_hook = nullptr;
-        t_owner = nullptr;
-    }
-    return result;
+    // Windows 95 shows its boxes where it puts them.
+    qz::CentreFn centre = owner && GetOsVersionCode(nullptr) != 1 ? CenterWindowOnMonitor : nullptr;
+    return qz::MessageBoxCentredOn<char>(owner, text, title, flags, centre);
 }
 
 int ShowIniMessageBox(HWND owner, const char* iniPath, const char* section, const char* textKey,

@@ -6,43 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <centre_rect.h>
+#include <layout_windows.h>
+
 #include "ini_text.h"
 #include "win_handles.h"
 
 namespace {
 
 bool g_rightToLeft = false;
-
-void AddExStyle(HWND window, LONG_PTR add, LONG_PTR remove) {
-    LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    SetWindowLongPtrW(window, GWL_EXSTYLE, (ex | add) & ~remove);
-}
-
-bool ClassIs(HWND window, const wchar_t* name) {
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    return _wcsicmp(cls, name) == 0;
-}
-
-void MirrorControl(HWND control) {
-    AddExStyle(control, WS_EX_LAYOUTRTL, 0);
-    if (ClassIs(control, WC_LISTVIEWW)) {
-        if (HWND header = ListView_GetHeader(control)) AddExStyle(header, WS_EX_LAYOUTRTL, 0);
-    } else if (ClassIs(control, L"ComboBox")) {
-        COMBOBOXINFO info{};
-        info.cbSize = sizeof(info);
-        if (GetComboBoxInfo(control, &info)) {
-            if (info.hwndItem) AddExStyle(info.hwndItem, WS_EX_LAYOUTRTL, 0);
-            if (info.hwndList) AddExStyle(info.hwndList, WS_EX_LAYOUTRTL, 0);
-        }
-    } else if (ClassIs(control, L"Edit")) {
-        AddExStyle(control, WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR, WS_EX_LAYOUTRTL);
-        SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | ES_RIGHT);
-    } else if (ClassIs(control, WC_IPADDRESSW)) {
-        // Addresses read left to right in every language.
-        AddExStyle(control, 0, WS_EX_LAYOUTRTL);
-    }
-}
 
 SIZE TextExtent(HWND window, HFONT font, const wchar_t* text) {
     SIZE size{};
@@ -67,58 +39,26 @@ bool IniWantsRightToLeft(const wchar_t* iniPath) {
 
 void ApplyDialogLayout(HWND dialog, HFONT font, const ThemeItemInfo* rows, int mode,
                        const wchar_t* iniPath) {
-    if (!dialog || !rows) return;
-    const ThemeItemInfo& self = rows[0];
-    if (mode == kLayoutSizeOnly) {
-        SetWindowPos(dialog, nullptr, 0, 0, self.width,
-                     GetSystemMetrics(SM_CYCAPTION) + self.height - 19,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else if (mode == kLayoutMoveSize) {
-        SetWindowPos(dialog, nullptr, self.x, self.y, self.width, self.height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (self.section) {
-        std::wstring title = IniText(iniPath, self.section, self.key ? self.key : L"", 1023);
-        if (!title.empty()) SetWindowTextW(dialog, title.c_str());
-    }
-    if (self.id == -1) return;
-    for (const ThemeItemInfo* row = rows + 1; row->id != -1; ++row) {
-        HWND control = GetDlgItem(dialog, row->id);
-        if (!control) continue;
-        MoveWindow(control, row->x, row->y, row->width, row->height, TRUE);
-        if (!row->section) continue;
-        if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        if (!row->key) continue;
-        std::wstring text = IniText(iniPath, row->section, row->key, 1023);
-        if (!text.empty()) SetWindowTextW(control, text.c_str());
-    }
+    qz::ApplyLayoutTable<wchar_t>(dialog, font, rows, mode, qz::kLayoutEndMinusOne, qz::LayoutSizeOrder::Keep,
+                                  [iniPath](const wchar_t* section, const wchar_t* key) {
+                                      return IniText(iniPath, section, key, 1023);
+                                  });
 }
 
 BOOL MirrorDialogControls(HWND dialog, const ThemeItemInfo* rows) {
-    if (!rows) return FALSE;
-    AddExStyle(dialog, WS_EX_LAYOUTRTL, 0);
-    if (rows[0].id == -1) return TRUE;
-    for (const ThemeItemInfo* row = rows + 1; row->id != -1; ++row) {
-        if (HWND control = GetDlgItem(dialog, row->id)) MirrorControl(control);
-    }
-    return TRUE;
+    return qz::MirrorLayoutTable<wchar_t>(dialog, rows, qz::kLayoutEndMinusOne) ? TRUE : FALSE;
 }
 
 void CenterWindow(HWND window, HWND reference) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-    const RECT work = monitor.rcWork;
-    RECT ref = work;
+    RECT ref = monitor.rcWork;
     if (reference && IsWindowVisible(reference)) GetWindowRect(reference, &ref);
     RECT self{};
     GetWindowRect(window, &self);
-    int w = self.right - self.left, h = self.bottom - self.top;
-    int left = std::max<int>(work.left, ref.left + ((ref.right - ref.left) - w) / 2);
-    int top = std::max<int>(work.top, ref.top + ((ref.bottom - ref.top) - h) / 2);
-    if (left + w > work.right) left = work.right - w;
-    if (top + h > work.bottom) top = work.bottom - h;
-    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT at = qz::CentredOrigin(self, ref, monitor.rcWork);
+    SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL IsRectOnScreen(const RECT* rect) {

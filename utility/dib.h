@@ -6,7 +6,12 @@
 
 #include <vector>
 
-#include "dib_parse.h"
+#include <dib_parse.h>
+
+using qz::DibLayout;
+using qz::DibPixel;
+using qz::ParseDibFile;
+using qz::ParsePackedDib;
 
 // Not copyable: its pointers may point into its own `owned` bytes.
 struct Dib {

@@ -5,29 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "safe_format.h"
+#include <ini_escapes.h>
+#include <safe_format.h>
 
-int UnescapeText(wchar_t* text, size_t length) {
-    if (!text) return 1;
-    int lines = 1;
-    size_t end = length;
-    for (size_t i = 0; i + 1 < end && text[i]; ++i) {
-        if (text[i] != L'\\') continue;
-        if (text[i + 1] == L'n') {
-            text[i] = L'\r';
-            text[i + 1] = L'\n';
-            ++lines;
-            ++i;
-        } else if (text[i + 1] == L't') {
-            text[i] = L'\t';
-            // Moves the rest (with its terminator, when inside `length`) left by one.
-            wmemmove(text + i + 1, text + i + 2, end - i - 2);
-            text[end - 1] = L'\0';
-            --end;
-        }
-    }
-    return lines;
-}
+int UnescapeText(wchar_t* text, size_t length) { return text ? qz::ExpandIniEscapes(text, length) : 1; }
 
 std::wstring ReadIniValue(const wchar_t* iniPath, const wchar_t* section, const wchar_t* key,
                           size_t maxChars) {
@@ -57,9 +38,9 @@ int LoadIniText(const wchar_t* iniPath, const wchar_t* section, const wchar_t* k
     int lines = UnescapeText(buffer.data(), raw.size());
     if (!out || !outChars || raw.empty()) return lines;
     if (argument) {
-        SafeFormat(out, outChars, buffer.data(), {argument});
+        qz::FormatTexts(out, outChars, buffer.data(), {argument});
     } else {
-        SafeFormat(out, outChars, L"%s", {buffer.data()});
+        qz::FormatTexts(out, outChars, L"%s", {buffer.data()});
     }
     return lines;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os_code.h"
+#include "os_release.h"
 #include "win_handles.h"
 
 BOOL CheckSingleInstance(const wchar_t* name, BOOL useGlobal, BOOL takeOwnership) {

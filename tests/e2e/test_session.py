@@ -129,11 +129,10 @@ def test_a_silent_server_times_out_reports_a_network_error_and_is_deleted_once(l
         assert len(requests) >= 3, requests
         assert all(1.6 < g < 4.5 for g in gaps(requests[:3])), gaps(requests[:3])
         assert 5.0 < notice_time - requests[0] < 15.0
-        # Then the server's status shows the error.
+        # Then a status change notice shows the error, as read on the notice (the next poll
+        # clears it again, so a later read may not see it).
         wait_for(client, lambda n: n["msg"] == "PNXN_SERVER" and n["kind"] == 3 and n["flags"] == 4
-                 and n["lparam"] == handle, timeout=20)
-        info = ok(client.command("serverinfo %s" % handle))["info"]
-        assert info["status"] & 0x4
+                 and n["lparam"] == handle and n["status"] & 0x4, timeout=20)
 
         # Silent to searches as well: the next search cycle marks it, its probe gets no answer,
         # and it is lost: reported deleted exactly once.

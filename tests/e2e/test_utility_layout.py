@@ -16,7 +16,6 @@ import pytest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "sim"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "guidriver"))
 
-from conftest import install_stand_in_driver  # noqa: E402
 import utility_rig as rig  # noqa: E402
 
 SERVER, THIS_PC = "10.77.0.47", "10.77.0.1"
@@ -139,23 +138,91 @@ def without_bitmaps(path):
     open(path, "wb").write(data)
 
 
-def test_a_theme_without_bitmaps_gives_labelled_plain_buttons(paths):
-    folder = os.path.join(paths.build, "zovu_plain_%d" % os.getpid())
+def without_exports(path):
+    """Empties a PE file's export directory: the DLL loads, GetProcAddress finds nothing in it."""
+    data = bytearray(open(path, "rb").read())
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = pe + 24
+    directories = optional + (112 if struct.unpack_from("<H", data, optional)[0] == 0x20B else 96)
+    struct.pack_into("<II", data, directories, 0, 0)
+    open(path, "wb").write(data)
+
+
+def without_button_texts(path):
+    text = open(path, "rb").read().decode("utf-16")
+    start = text.index("[BUTTON]")
+    end = text.find("\n[", start + 1)
+    with open(path, "wb") as f:
+        f.write((text[:start] + (text[end + 1:] if end > 0 else "")).encode("utf-16"))
+
+
+def blank_buttons(gui, dialog):
+    """The visible push buttons of `dialog` and its pages that show no text."""
+    found = []
+
+    def walk(hwnd, depth):
+        for child in gui.must("children", hwnd)["children"]:
+            if not child["style"] & WS_VISIBLE:
+                continue
+            if child["class"] == "Button" and child["style"] & 0xF in (0, 1) and not child["text"]:
+                found.append(child["id"])
+            if child["class"] == "#32770" and depth < 2:
+                walk(child["hwnd"], depth + 1)
+    walk(dialog["hwnd"], 0)
+    return found
+
+
+# A theme without bitmaps gives plain push buttons labelled with their tips; a theme without
+# its entry points stops the utility with a message that names it; a message file without
+# button texts gives the program's own labels.
+@pytest.mark.parametrize("broken, file", [("bitmaps", ("Themes", "Quelbotheme.dll")),
+                                          ("exports", ("Themes", "Quelbotheme.dll")),
+                                          ("buttons", ("Pnxmsg.ini",))])
+def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, broken, file):
+    folder = os.path.join(paths.build, "zovu_broken_%s_%d" % (broken, os.getpid()))
     shutil.rmtree(folder, ignore_errors=True)
-    exe = install_copy(paths, folder, False)
-    without_bitmaps(os.path.join(folder, "Themes", "Quelbotheme.dll"))
-    rig.fresh_prefix(paths)
-    utility = rig.Utility(paths, ["-dlog", "-m"], exe=exe)
-    gui = rig.Gui(paths)
-    try:
-        dialog = gui.must("dialog", LIST, 60000)
-        buttons = {c["id"]: c for c in gui.must("children", dialog["hwnd"])["children"]
-                   if c["class"] == "Button" and 1018 <= c["id"] <= 1024}
-        os.makedirs(os.path.join(paths.build, "layout_shots"), exist_ok=True)
-        gui.screenshot_png(os.path.join(paths.build, "layout_shots", "main_plain.png"), dialog["rect"])
-        assert len(buttons) == 7 and all(b["text"] and b["style"] & 0xF != 0xB for b in buttons.values()), buttons
-        assert outside(gui, dialog) == []
-    finally:
-        utility.close()
-        install_stand_in_driver(paths)
-        shutil.rmtree(folder, ignore_errors=True)
+    shots = os.path.join(paths.build, "layout_shots")
+    os.makedirs(shots, exist_ok=True)
+    with rig.bridged_simulator(paths, lan_ns, [SERVER], THIS_PC) as (sim, bridge, start):
+        sim.identity(SERVER, host="LAB-BROKEN", model="QZ-7000")
+        sim.plug(SERVER, name=NAME, port="1", location="1-1", interfaces=[[8, 6]])
+        exe = install_copy(paths, folder, False)
+        {"bitmaps": without_bitmaps, "exports": without_exports,
+         "buttons": without_button_texts}[broken](os.path.join(folder, *file))
+        utility = rig.Utility(paths, ["-dlog", "-m"], exe=exe)
+        gui = rig.Gui(paths)
+        try:
+            if broken == "exports":
+                box = gui.message_box(60000)
+                assert box["text"].startswith("Quelbotheme.dll could not be found."), box
+                gui.answer(box)
+                assert utility.wait(30) == 0
+                return
+            dialog = gui.must("dialog", LIST, 60000)
+            gui.screenshot_png(os.path.join(shots, "main_without_%s.png" % broken), dialog["rect"])
+            assert outside(gui, dialog) == []
+            if broken == "bitmaps":
+                buttons = {c["id"]: c for c in gui.must("children", dialog["hwnd"])["children"]
+                           if c["class"] == "Button" and 1018 <= c["id"] <= 1024}
+                assert len(buttons) == 7 and all(b["text"] and b["style"] & 0xF != 0xB
+                                                 for b in buttons.values()), buttons
+                return
+            rows = lambda: [r for r in gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"] if "name" in r]
+            rig.wait_for(lambda: [r for r in rows() if r["name"] == NAME], timeout=60, seen=rows)
+            gui.must("selectonly", dialog["hwnd"], LIST, 0)
+            gui.must("post", dialog["hwnd"], rig.WM_COMMAND, PROPERTY, 0)
+            box = gui.must("dialog", APPLY, 20000)
+            assert blank_buttons(gui, box) == []
+            gui.must("press", box["hwnd"], 2)
+            gui.must("gone", box["hwnd"], 10000)
+            gui.must("press", dialog["hwnd"], CONNECT)
+            rig.wait_for(lambda: rows()[0]["state"] == CONNECTED, timeout=60, seen=rows)
+            gui.must("press", dialog["hwnd"], DISCONNECT)
+            confirm = gui.must("dialog", CONFIRM_TEXT, 30000)
+            children = gui.children(confirm["hwnd"])
+            assert (children[1]["text"], children[2]["text"]) == ("Yes", "No"), children
+            gui.must("press", confirm["hwnd"], 2)
+            gui.must("gone", confirm["hwnd"], 10000)
+        finally:
+            utility.close()
+            shutil.rmtree(folder, ignore_errors=True)

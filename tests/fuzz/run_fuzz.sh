@@ -13,14 +13,13 @@ root=$(cd "$here/../.." && pwd)
 declare -A sources=(
   [rwp_reply]="$root/client/protocol/rwp_packet.cpp $root/client/protocol/rwp_stream.cpp"
   [search_reply]="$root/client/protocol/search_reply.cpp"
-  [bitmap_block]="$root/setupcommon/bitmap_parse.cpp"
   [device_list]="$root/client/devices/device_list_parse.cpp $root/client/devices/device_compare.cpp $root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
-  [dib_parse]="$root/utility/dib_parse.cpp"
+  [dib_parse]=""
   [storage_list]="$root/client/storage/storage_list_parse.cpp"
   [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
 )
-[ -n "${sources[$target]:-}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
+[ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
 
 if [ -n "${QZ_BUILD_DIR:-}" ]; then
   work="$QZ_BUILD_DIR/fuzz"

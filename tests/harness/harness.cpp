@@ -57,7 +57,7 @@ void RunCommand(const std::string& line) {
 }
 
 LRESULT CALLBACK ClientWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= kPnxnFirst && message <= kPnxnLast) return harness::ReportNotification(message, wParam, lParam);
+    if (message >= kPnxnFirst && message <= kPnxnLast) return harness::ReportNotification(g_ctx, message, wParam, lParam);
     switch (message) {
     case kMsgCommand: {
         auto* line = reinterpret_cast<char*>(lParam);

@@ -223,7 +223,7 @@ bool Quit(Context& ctx, const Args&, JsonLine&) {
 bool Help(Context&, const Args&, JsonLine& out);
 }  // namespace
 
-LRESULT ReportNotification(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ReportNotification(Context& ctx, UINT message, WPARAM wParam, LPARAM lParam) {
     JsonLine line("notify");
     line.Add("msg", MessageName(message)).Add("num", static_cast<int64_t>(message));
     LRESULT answer = 0;
@@ -243,6 +243,11 @@ LRESULT ReportNotification(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* event = reinterpret_cast<const NotifyEvent*>(wParam);
         if (event) line.Add("kind", event->kind).Add("flags", event->flags);
         line.Add("lparam", HexText(static_cast<uint64_t>(lParam)));
+        // A change notice is read the way a client reads it: the server's status at once,
+        // before a later poll changes it again.
+        if (event && message == PNXN_SERVER && event->kind == PNXET_CHANGE && lParam) {
+            line.Add("status", ServerStatusNow(ctx, reinterpret_cast<HPnxSv>(lParam)));
+        }
         if (event && message == PNXN_DEVICE && (event->kind == PNXET_CONNECT || event->kind == PNXET_DISCONNECT) &&
             lParam) {
             line.AddRaw("devices", DeviceListJson(reinterpret_cast<const AutoDeviceList*>(lParam)));

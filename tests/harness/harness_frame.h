@@ -9,7 +9,11 @@
 namespace harness {
 
 // Prints one PNXN_ message as a "notify" line and gives the window's answer.
-LRESULT ReportNotification(UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ReportNotification(Context& ctx, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The server's status word as PnxGetServerInfo gives it now; -1 when the call fails
+// (harness_servers.cpp).
+int ServerStatusNow(Context& ctx, HPnxSv server);
 
 // Runs what the "phasehook" command asked for inside a connect event (harness_connect.cpp).
 void RunPhaseHook(const ConnectEvent* event);

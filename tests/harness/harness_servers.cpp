@@ -23,6 +23,7 @@
 
 #include "harness_addresses.h"
 #include "harness_commands.h"
+#include "harness_frame.h"
 #include "export_table.h"
 #include "pnxscapi.h"
 #include "server_entry.h"
@@ -200,6 +201,11 @@ bool Detected(harness::Context& ctx, const harness::Args& args, harness::JsonLin
 }
 
 }  // namespace
+
+int harness::ServerStatusNow(harness::Context& ctx, HPnxSv server) {
+    ServerInfo info;
+    return GetInfo(ctx, server, &info) == 1 ? static_cast<int>(info.statusWord) : -1;
+}
 
 HARNESS_COMMAND("enumservers", "enumservers", EnumServers);
 HARNESS_COMMAND("serverinfo", "serverinfo SERVER", GetServerInfo);

@@ -56,6 +56,24 @@ TEST(ApplicationRecords, CountingRulesAndFields) {
     EXPECT_EQ(c.applications[0].checked, 1u);
     EXPECT_EQ(c.pages[kSwitchApplication], 0u);
     FreeApplicationInfo(&c);
+
+    // Names up to 63 characters make whole section names; longer ones, and a script without
+    // LIST_00, leave nothing to install.
+    std::string name22(22, 'N'), name64(64, 'N');
+    struct { std::string app; std::string list; int result; } cases[] = {
+        {name22, "LIST_00=Long", 1}, {name64, "LIST_00=Longer", 0}, {"Client;" + name64, "LIST_00=Shared", 0},
+        {"Client", "LIST_01=Not the first", 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.app);
+        std::string first = t.app.substr(0, t.app.find(';'));
+        WriteFileText(script / "CopyFile.ini", "[APPLIINFO]\r\nAPP_00=" + t.app + "\r\n[" + first + "_INFO]\r\nOS=W:" QZ_ALL_OS_WORDS "\r\n");
+        WriteFileText(script / "English\\Setup.ini", "[LIST]\r\n" + t.list + "\r\n");
+        EXPECT_EQ(ReadApplicationInfo(&c), t.result);
+        EXPECT_EQ(c.applicationCount, static_cast<uint32_t>(t.result));
+        if (t.result) EXPECT_EQ(std::string(c.applications[0].sections[kSecComponent]), first + "_COMPONENT");
+        FreeApplicationInfo(&c);
+    }
 }
 
 TEST(ApplicationRecords, PathMacros) {
@@ -109,6 +127,10 @@ TEST(ApplicationRecords, InstalledFileLookupComparesWholeNames) {
     EXPECT_EQ(GetInstalledFilePath("Remvane", "Client", "MAIN", "C:\\Inst", ini, folder, kInstalledForm), 0);
     ASSERT_EQ(GetInstalledFilePath("QuelboZovu.exe", "Client", "MAIN", "C:\\Inst", ini, folder, kSourceForm), 1);
     EXPECT_EQ(std::string(folder), script / "bin\\main");
+    CreateDirectoryA((script / "bin").c_str(), nullptr);
+    WriteFileText(script / "bin\\theme.dll", "x");
+    EXPECT_EQ(GetInstalledFilePath("absent.dll", "Client", "MAIN", "C:\\Inst", ini, folder, kInstalledForm), 0)
+        << "a pattern lists only what its source folder holds";
     ASSERT_EQ(GetInstalledFilePath("theme.dll", "Client", "MAIN", "C:\\Inst", ini, folder, kInstalledForm), 1);
     char system[MAX_PATH];
     GetSystemDirectoryA(system, sizeof system);

@@ -147,6 +147,29 @@ TEST_F(UninstallRecords, ListEntryAndReinstallWithoutDuplicates) {
     EXPECT_EQ(IniList(list, "APPLICATION", "REG_%03d").size(), 2u);
 }
 
+// What cannot be recorded whole is refused before the install changes anything.
+TEST_F(UninstallRecords, RecordsThatCannotBeKeptWholeAreRefused) {
+    struct { const char* what; std::string folder; uint16_t mode; std::string uninstallPath; int fits; } cases[] = {
+        {"plain", inst_, 0, "", 1},
+        {"-p with UNINSTALLPATH", inst_, kModeNoArpEntry, "Software\\QzTest\\Entry", 1},
+        {"-p without UNINSTALLPATH", inst_, kModeNoArpEntry, "", 0},
+        {"no folder", "", 0, "", 0},
+        {"240 characters", "C:\\" + std::string(236, 'f'), 0, "", 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        FreeApplicationInfo(&g_setup);
+        script_.Prepare(&g_setup);
+        g_setup.osCode = 12;
+        g_setup.modeBits = t.mode;
+        ReadApplicationInfo(&g_setup);
+        WritePrivateProfileStringA("Client_UNINSTLOG", "UNINSTALLPATH", t.uninstallPath.empty() ? nullptr : t.uninstallPath.c_str(),
+                                   g_setup.copyFileIni);
+        snprintf(g_setup.applications[0].installFolder, MAX_PATH, "%s", t.folder.c_str());
+        EXPECT_EQ(CheckUninstallRecords(&g_setup), t.fits);
+    }
+}
+
 TEST_F(UninstallRecords, AListThatCannotReachItsPlaceStaysInTheTemporaryFolder) {
     script_.Prepare(&g_setup);
     g_setup.osCode = 12;

@@ -2,7 +2,7 @@
 // under Wine's per-program version overrides.
 #include <cstdio>
 
-#include "os_code.h"
+#include "os_release.h"
 
 int main() {
     uint32_t flags = 0;

@@ -6,11 +6,46 @@
 
 #include <string>
 
-#include "os_code.h"
+#include "os_release.h"
 #include "registry_util.h"
 #include "test_support.h"
 
 namespace {
+
+// The answers of GetVersionExW on a Windows without the version test (the fallback road).
+struct OsVersionFacts {
+    bool plainOk;      // the plain version call succeeded
+    bool extendedOk;   // the extended call succeeded
+    DWORD platform;
+    DWORD major;
+    DWORD minor;
+    WORD servicePackMajor;
+    BYTE productType;  // VER_NT_WORKSTATION, ...
+    bool is64;
+};
+
+class FactsQuery final : public qz::OsVersionQuery {
+public:
+    explicit FactsQuery(const OsVersionFacts& f) : f_(f) {}
+    bool HasVersionTest() override { return false; }
+    bool IsAtLeast(uint32_t, uint32_t, uint16_t) override { return false; }
+    bool IsServer() override { return false; }
+    bool Is64Bit() override { return f_.is64; }
+    bool HasGetVersionEx() override { return true; }
+    bool GetPlainVersion(qz::OsVersionRecord& out) override { return Fill(out, f_.plainOk); }
+    bool GetExtendedVersion(qz::OsVersionRecord& out) override { return Fill(out, f_.extendedOk); }
+
+private:
+    bool Fill(qz::OsVersionRecord& out, bool ok) const {
+        out.platformId = f_.platform;
+        out.major = f_.major;
+        out.minor = f_.minor;
+        out.servicePackMajor = f_.servicePackMajor;
+        out.productType = f_.productType;
+        return ok;
+    }
+    OsVersionFacts f_;
+};
 
 TEST(OsCodeFromVersionFacts, MapsEachPlatformAndVersion) {
     constexpr BYTE ws = VER_NT_WORKSTATION, srv = VER_NT_SERVER, dc = VER_NT_DOMAIN_CONTROLLER;
@@ -40,10 +75,10 @@ TEST(OsCodeFromVersionFacts, MapsEachPlatformAndVersion) {
         {{true, true, 7, 10, 0, 0, ws, false}, 0, 0},
     };
     for (const Case& c : cases) {
-        uint32_t flags = 99;
-        EXPECT_EQ(OsCodeFromVersionFacts(c.facts, &flags), c.code)
-            << c.facts.platform << " " << c.facts.major << "." << c.facts.minor;
-        EXPECT_EQ(flags, c.flags) << c.facts.major << "." << c.facts.minor;
+        FactsQuery query(c.facts);
+        qz::OsCodeResult r = qz::ComputeOsCode(query);
+        EXPECT_EQ(r.code, c.code) << c.facts.platform << " " << c.facts.major << "." << c.facts.minor;
+        EXPECT_EQ(r.flags, c.flags) << c.facts.major << "." << c.facts.minor;
     }
 }
 

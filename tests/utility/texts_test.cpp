@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialog_layout.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "safe_format.h"
 #include "test_support.h"
@@ -27,24 +27,25 @@ TEST(SafeFormat, FillsOnlyGivenArgumentsAndCopiesEveryOtherPercentAsItIs) {
         {L"100%% done", nullptr, nullptr, L"100% done"},
         {L"%d %n %x %S %ls %", L"x", nullptr, L"%d %n %x %S %ls %"},
         {L"%%s stays", L"no", nullptr, L"%s stays"},
+        {L"50% de %s", L"x", nullptr, L"50% de x"},
         {L"no placeholder", L"unused", nullptr, L"no placeholder"},
         {nullptr, L"x", nullptr, L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SafeFormat(c.format, {c.a, c.b}), c.expected) << (c.format ? c.format : L"null");
+        EXPECT_EQ(qz::FormatTexts(c.format, {c.a, c.b}), c.expected) << (c.format ? c.format : L"null");
     }
 }
 
 TEST(SafeFormat, OutputIsCutToTheDestinationAndAlwaysTerminated) {
     wchar_t out[8];
     wmemset(out, L'#', 8);
-    EXPECT_EQ(SafeFormat(out, 8, L"Free space (%s / %s)", {L"10 GB", L"20 GB"}), 7u);
+    EXPECT_EQ(qz::FormatTexts(out, 8, L"Free space (%s / %s)", {L"10 GB", L"20 GB"}), 7u);
     EXPECT_STREQ(out, L"Free sp");
     std::wstring huge(5000, L'x');
     wchar_t big[1024];
-    EXPECT_EQ(SafeFormat(big, 1024, L"%s%s", {huge.c_str(), huge.c_str()}), 1023u);
+    EXPECT_EQ(qz::FormatTexts(big, 1024, L"%s%s", {huge.c_str(), huge.c_str()}), 1023u);
     EXPECT_EQ(big[1023], L'\0');
-    EXPECT_EQ(SafeFormat(out, 0, L"abc", {}), 0u);
+    EXPECT_EQ(qz::FormatTexts(out, 0, L"abc", {}), 0u);
 }
 
 TEST(UnescapeText, NewLineBecomesCrLfInPlaceAndTabShiftsTheRest) {

@@ -11,7 +11,7 @@
 #include "app.h"
 #include "app_ids.h"
 #include "dialog_layout.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "message_box.h"
 #include "options_display.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "button_texts.h"
 #include "app_ids.h"
 #include "dialog_layout.h"
 #include "ini_text.h"
@@ -113,6 +114,7 @@ void InitPrinterDialog(HWND dialog) {
     g_property.printerDialog = dialog;
     if (IsRightToLeft()) MirrorDialogControls(dialog, kPrinterLayout);
     ApplyDialogLayout(dialog, g_app.mainFont, kPrinterLayout, kLayoutSizeOnly, g_app.iniPath);
+    LabelLayoutButtons(dialog, kPrinterLayout);
     HWND list = GetDlgItem(dialog, IDC_PRINTER_LIST);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     if (g_app.osCode >= kExplorerStyleOsCode) SetWindowTheme(list, L"Explorer", nullptr);

@@ -89,7 +89,7 @@ INT_PTR CALLBACK PropertyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         {IDD_PROPERTY_OPTIONS, L"TAB11", 0, OptionsPageProc},
     };
     InitTabDialog(dialog, &g_property.dialog, {kContainerLayout, pages, kPageCount, 0, ApplyPages});
-    const std::wstring title = SafeFormat(IniText(g_app.iniPath, L"TITLE", L"PROPERTY", 1023).c_str(),
+    const std::wstring title = qz::FormatTexts(IniText(g_app.iniPath, L"TITLE", L"PROPERTY", 1023).c_str(),
                                           {DisplayName(g_property.device).c_str()});
     SetWindowTextW(dialog, title.c_str());
     return TRUE;

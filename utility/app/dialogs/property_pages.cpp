@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app.h"
+#include "button_texts.h"
 #include "app_ids.h"
 #include "device_category.h"
 #include "device_operations.h"
@@ -188,7 +189,7 @@ void SetPrinterTexts(HWND page, uint32_t printers) {
                     IniText(g_app.iniPath, L"PROPERTY", known ? L"PRINTER_01" : L"PRINTER_00").c_str());
     SetDlgItemTextW(page, IDC_PRINTER_CHECK,
                     IniText(g_app.iniPath, L"PROPERTY", known ? L"CHECK_01" : L"CHECK_00").c_str());
-    SetDlgItemTextW(page, IDC_PRINTER_SETUP, IniText(g_app.iniPath, L"BUTTON", known ? L"CONFIRM" : L"SETUP").c_str());
+    SetDlgItemTextW(page, IDC_PRINTER_SETUP, ButtonText(known ? L"CONFIRM" : L"SETUP").c_str());
     const int iconId = known ? theme::kIconStateConnected : theme::kIconNoPrinters;
     auto icon = static_cast<HICON>(LoadImageW(g_app.theme, MAKEINTRESOURCEW(iconId), IMAGE_ICON, 16, 16, 0));
     auto old = reinterpret_cast<HICON>(

@@ -3,6 +3,7 @@
 #include <uxtheme.h>
 
 #include "app.h"
+#include "button_texts.h"
 #include "app_ids.h"
 #include "dialog_layout.h"
 #include "ini_text.h"
@@ -35,6 +36,7 @@ void InitTabDialog(HWND window, TabDialog* dialog, const TabDialogForm& form) {
     dialog->apply = form.apply;
     if (IsRightToLeft()) MirrorDialogControls(window, form.layout);
     ApplyDialogLayout(window, g_app.mainFont, form.layout, kLayoutSizeOnly, g_app.iniPath);
+    LabelLayoutButtons(window, form.layout);
     if (g_app.mainFont) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(g_app.mainFont), FALSE);
     const RECT rect = TabRect(form.layout);
     if (HWND tab = CreateTabPages(g_app.instance, window, form.pages, &rect, form.pageCount)) {
@@ -88,6 +90,7 @@ void InitTabPage(HWND page, const ThemeItemInfo* layout, int iconId) {
     SendDlgItemMessageW(page, IDC_PAGE_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetParent(page), WM_GETFONT, 0, 0));
     ApplyDialogLayout(page, g_app.mainFont ? g_app.mainFont : font, layout, kLayoutMoveSize, g_app.iniPath);
+    LabelLayoutButtons(page, layout);
     if (g_app.osCode >= 6) EnableThemeDialogTexture(page, ETDT_ENABLETAB);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app.h"
+#include "button_texts.h"
 #include "dialog_layout.h"
 #include "ini_text.h"
 #include "pnx_api.h"
@@ -98,8 +99,8 @@ BOOL InitConfirm(HWND dialog, const ConfirmParameter& p) {
     SetWindowTextW(dialog, IniText(g_app.iniPath, L"TITLE", L"MAIN", 64).c_str());
     SetDlgItemTextW(dialog, IDC_CONFIRM_TEXT, text.c_str());
     SetDlgItemTextW(dialog, IDC_CONFIRM_CHECK, check.c_str());
-    SetDlgItemTextW(dialog, IDOK, IniText(g_app.iniPath, L"BUTTON", L"YES", 128).c_str());
-    SetDlgItemTextW(dialog, IDCANCEL, IniText(g_app.iniPath, L"BUTTON", L"NO", 128).c_str());
+    SetDlgItemTextW(dialog, IDOK, ButtonText(L"YES").c_str());
+    SetDlgItemTextW(dialog, IDCANCEL, ButtonText(L"NO").c_str());
     SendDlgItemMessageW(dialog, IDC_CONFIRM_ICON, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
     for (int id : {IDC_CONFIRM_HIDDEN_A, IDC_CONFIRM_HIDDEN_B}) {
         ShowWindow(GetDlgItem(dialog, id), SW_HIDE);

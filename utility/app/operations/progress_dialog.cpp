@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app.h"
+#include "button_texts.h"
 #include "app_ids.h"
 #include "bitmap_button.h"
 #include "confirm_dialog.h"
@@ -91,12 +92,6 @@ void SetButtons(HWND dialog, const ButtonPlan& plan) {
     if (plan.focus) SetFocus(GetDlgItem(dialog, plan.focus));
 }
 
-void SetButtonLabel(HWND dialog, int control, const wchar_t* key) {
-    std::wstring text = IniText(g_app.iniPath, L"BUTTON", key, 128);
-    SetDlgItemTextW(dialog, control, text.c_str());
-    InvalidateRect(GetDlgItem(dialog, control), nullptr, FALSE);
-}
-
 // The world of the phase rules: the library, the settings and the other dialogs.
 class DialogHooks final : public ProgressHooks {
 public:
@@ -123,7 +118,7 @@ public:
     // The use-request dialogs learn each device's outcome (1 or 2).
     void TellRequestDialogs(uint64_t device, int result) override { CloseRequestDialogs(Device(device), result); }
     void Buttons(const ButtonPlan& plan) override { SetButtons(dialog_, plan); }
-    void Label(int control, const wchar_t* key) override { SetButtonLabel(dialog_, control, key); }
+    void Label(int control, const wchar_t* key) override { SetButtonText(dialog_, control, key); }
     void ConnectStop() override { g_pnx.PnxConnectStop(g_app.service); }
     void DisconnectInterruption(uint64_t device, uint16_t action) override {
         g_pnx.PnxDisconnectInterruption(g_app.service, dialog_, Device(device), action, 1);
@@ -233,7 +228,7 @@ void PlaceButtons(HWND dialog, uint8_t kind) {
         if (g_app.themeGetItemInfo) g_app.themeGetItemInfo(&rows[i + 1], IDD_PROGRESS);
         if (g_app.themeGetOdBtnInfo) g_app.themeGetOdBtnInfo(&g_buttons[i], IDD_PROGRESS);
         HWND button = GetDlgItem(dialog, kButtonIds[i]);
-        SetWindowTextW(button, IniText(g_app.iniPath, L"BUTTON", keys[i], 128).c_str());
+        SetWindowTextW(button, ButtonText(keys[i]).c_str());
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(g_app.mainFont), FALSE);
         SetWindowPos(button, nullptr, rows[i + 1].x, rows[i + 1].y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
@@ -298,7 +293,7 @@ void OnProgressSkip(HWND dialog, ProgressContext* context) {
     if (state.phase != kPhaseStart || !Guided(state.batchKind)) return;
     state.statusStep = kStepPermit;
     if (state.batchKind == kBatchAutoPrinter) {
-        SetButtonLabel(dialog, IDC_PROGRESS_CANCEL, L"CANCEL");
+        SetButtonText(dialog, IDC_PROGRESS_CANCEL, L"CANCEL");
         SetButtons(dialog, ButtonPlan{kBtnCancel, 0, 0});
         InvalidateRect(dialog, nullptr, FALSE);
         g_pnx.PnxConnectStart(g_app.service, 3);

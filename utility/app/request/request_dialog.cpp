@@ -9,6 +9,7 @@
 
 #include "about_dialog.h"
 #include "app.h"
+#include "button_texts.h"
 #include "app_ids.h"
 #include "device_operations.h"
 #include "device_rows.h"
@@ -86,11 +87,6 @@ void Lower(const wchar_t* key, const char* first = "", const char* second = null
 }
 
 void Show(HWND dialog, int id, bool show) { ShowToastButton(dialog, id, show); }
-
-void SetButtonText(HWND dialog, int id, const wchar_t* key) {
-    SetDlgItemTextW(dialog, id, IniText(g_app.iniPath, L"BUTTON", key, 128).c_str());
-    InvalidateRect(GetDlgItem(dialog, id), nullptr, FALSE);
-}
 
 void Focus(HWND dialog, int id) { SetFocus(GetDlgItem(dialog, id)); }
 

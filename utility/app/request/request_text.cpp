@@ -21,12 +21,12 @@ std::wstring CountdownText(const std::wstring& format11, const std::wstring& for
     uint32_t number = 0;
     const bool minutes = CountdownTextKey(seconds, &number)[4] == L'1';
     const std::wstring value = std::to_wstring(number);
-    return SafeFormat((minutes ? format11 : format12).c_str(), {value.c_str()});
+    return qz::FormatTexts((minutes ? format11 : format12).c_str(), {value.c_str()});
 }
 
 std::wstring FormatRequestText(const std::wstring& format, const std::wstring& first, const std::wstring* second) {
-    if (second) return SafeFormat(format.c_str(), {second->c_str(), first.c_str()});
-    return SafeFormat(format.c_str(), {first.c_str()});
+    if (second) return qz::FormatTexts(format.c_str(), {second->c_str(), first.c_str()});
+    return qz::FormatTexts(format.c_str(), {first.c_str()});
 }
 
 std::wstring FitRequestText(const std::wstring& format, const std::wstring& first, const std::wstring* second,

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "app.h"
+#include "button_texts.h"
 #include "app_ids.h"
 #include "bitmap_button.h"
 #include "dialog_layout.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "list_state.h"
 #include "resource.h"
@@ -201,6 +202,7 @@ void InitToast(HWND dialog, Toast& toast) {
     }
     if (IsRightToLeft()) MirrorDialogControls(dialog, rows);
     ApplyDialogLayout(dialog, g_app.mainFont, rows, kLayoutSizeOnly, g_app.iniPath);
+    LabelLayoutButtons(dialog, rows);
     toast.backgroundLoaded = LoadDib(&toast.background, MAKEINTRESOURCEW(theme::kBmpToast), FALSE) != FALSE;
     if (toast.backgroundLoaded) {
         SetWindowPos(dialog, nullptr, 0, 0, toast.background.width, toast.background.height,

@@ -14,7 +14,7 @@
 #include "device_rows.h"
 #include "list_view.h"
 #include "dialog_layout.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "owner_menu.h"
 #include "operation_builders.h"

@@ -12,7 +12,7 @@
 #include "message_box.h"
 #include "resource.h"
 #include "dialog_layout.h"
-#include "os_code.h"
+#include "os_release.h"
 #include "owner_menu.h"
 #include "pnx_api.h"
 #include "registry_util.h"
@@ -134,7 +134,20 @@ void CheckOldSettings() {
     if (!g_app.settingsCurrent) WriteLog(L"  Convert the old Version.");
 }
 
-// FALSE ends the program; a missing file has told the user so.
+template <typename Fn>
+Fn ThemeEntry(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_app.theme, name)));
+}
+
+// A theme is usable when it lays out the main dialog: without its tables every dialog would
+// be a box of zero-sized controls.
+bool ThemeLaysOutMainDialog() {
+    if (!g_app.themeGetItemInfo || !g_app.themeGetOdBtnInfo) return false;
+    ThemeItemInfo row{IDD_MAIN, nullptr, nullptr, 0, 0, 0, 0};
+    return g_app.themeGetItemInfo(&row, IDD_MAIN) && row.width > 0 && row.height > 0;
+}
+
+// FALSE ends the program after telling the user which theme file is missing or unusable.
 BOOL LoadTheme() {
     wchar_t name[262] = {};
     DWORD bytes = sizeof name - sizeof(wchar_t), type = 0;
@@ -153,15 +166,18 @@ BOOL LoadTheme() {
         return FALSE;
     }
     g_app.theme = LoadLibraryW(path);
-    if (!g_app.theme) return FALSE;
-    g_app.themeGetItemInfo =
-        reinterpret_cast<PnxThemeGetItemInfoFn>(reinterpret_cast<void*>(GetProcAddress(g_app.theme, kThemeGetItemInfo)));
-    g_app.themeGetOdBtnInfo =
-        reinterpret_cast<PnxThemeGetOdBtnInfoFn>(reinterpret_cast<void*>(GetProcAddress(g_app.theme, kThemeGetOdBtnInfo)));
-    g_app.themeGetServerImageList = reinterpret_cast<PnxThemeGetServerImageListFn>(
-        reinterpret_cast<void*>(GetProcAddress(g_app.theme, kThemeGetServerImageList)));
-    g_app.themeGetServerImageListIndex = reinterpret_cast<PnxThemeGetServerImageListIndexFn>(
-        reinterpret_cast<void*>(GetProcAddress(g_app.theme, kThemeGetServerImageListIndex)));
+    if (g_app.theme) {
+        g_app.themeGetItemInfo = ThemeEntry<PnxThemeGetItemInfoFn>(kThemeGetItemInfo);
+        g_app.themeGetOdBtnInfo = ThemeEntry<PnxThemeGetOdBtnInfoFn>(kThemeGetOdBtnInfo);
+        // The server icons are optional: the tree then shows its items without them.
+        g_app.themeGetServerImageList = ThemeEntry<PnxThemeGetServerImageListFn>(kThemeGetServerImageList);
+        g_app.themeGetServerImageListIndex =
+            ThemeEntry<PnxThemeGetServerImageListIndexFn>(kThemeGetServerImageListIndex);
+    }
+    if (!ThemeLaysOutMainDialog()) {
+        ErrorBox(nullptr, L"MESSAGE02", kStopStyle, file.c_str());
+        return FALSE;
+    }
     SetResourceModule(g_app.theme);
     SetMenuResources(g_app.theme, g_app.iniPath);
     return TRUE;

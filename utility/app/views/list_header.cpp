@@ -105,8 +105,8 @@ void InfoTip(NMLVGETINFOTIPW* tip) {
     const std::wstring format = IniText(g_app.iniPath, L"TIP", L"LIST", kTipFormatChars - 1);
     const std::wstring mac = MacText(d->macAddress);
     const std::wstring& flag = d->autoConnect ? g_listView.enableText : g_listView.disableText;
-    SafeFormat(tip->pszText, static_cast<size_t>(tip->cchTextMax), format.c_str(),
-               {d->hostName, d->addressText, mac.c_str(), d->modelName, flag.c_str()});
+    qz::FormatTexts(tip->pszText, static_cast<size_t>(tip->cchTextMax), format.c_str(),
+                    {d->hostName, d->addressText, mac.c_str(), d->modelName, flag.c_str()});
 }
 
 void SelectAllRows(HWND list) {

@@ -8,7 +8,7 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "list_state.h"
 #include "safe_format.h"
@@ -217,6 +217,7 @@ uint32_t HeaderColumnId(HWND list, int column) {
 void InitListView(HWND list) {
     ListViewState& s = g_listView;
     s.list = list;
+    SetViewFlushWindow(list);
     s.rowFont = CreateIniFont(StyledFontKey(L"LIST").c_str(), g_app.iniPath);
     LoadDib(&s.selFocus, MAKEINTRESOURCEW(223), FALSE);
     LoadDib(&s.sel, MAKEINTRESOURCEW(224), FALSE);

@@ -4,7 +4,7 @@
 #include <uxtheme.h>
 
 #include "app.h"
-#include "ini_font.h"
+#include "message_font.h"
 #include "ini_text.h"
 #include "list_state.h"
 #include "safe_format.h"

@@ -47,7 +47,7 @@ int StateRowOfCode(int code) {
 
 std::wstring StateRowText(const std::wstring* texts, uint32_t stateRow, const wchar_t* userPcName) {
     const uint32_t row = stateRow < kStateRows ? stateRow : 0;
-    if (row == kStateRowOther) return SafeFormat(texts[row].c_str(), {userPcName ? userPcName : L""});
+    if (row == kStateRowOther) return qz::FormatTexts(texts[row].c_str(), {userPcName ? userPcName : L""});
     return texts[row];
 }
 
@@ -186,7 +186,7 @@ std::wstring StorageSizeText(const wchar_t* format, uint32_t capacityMiB, uint32
     wchar_t freeText[256] = {}, capacityText[256] = {};
     StrFormatByteSizeW(static_cast<LONGLONG>(bytes.free), freeText, 256);
     StrFormatByteSizeW(static_cast<LONGLONG>(bytes.capacity), capacityText, 256);
-    return SafeFormat(format, {freeText, capacityText});
+    return qz::FormatTexts(format, {freeText, capacityText});
 }
 
 std::vector<HPnxDv> PickRemovals(const std::vector<StorageCandidate>& candidates, bool needMounted, bool needState7) {

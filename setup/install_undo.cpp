@@ -1,0 +1,103 @@
+#include "install_undo.h"
+
+#include "checked_applications.h"
+#include "component_runner.h"
+#include "firewall.h"
+#include "ini_text.h"
+#include "script_text.h"
+#include "setup_log.h"
+#include "uninstall_records.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> ListValues(const char* list, const char* section, const char* format) {
+    std::vector<std::string> values;
+    for (int n = 0;; ++n) {
+        std::string value = ReadIniValue(list, section, IniListKey(format, n));
+        if (value.empty()) return values;
+        values.push_back(value);
+    }
+}
+
+// The entries of one kind that ran to their end in install mode, last first, set to be removed.
+std::vector<ComponentEntry> InstalledLastFirst(const ComponentEntry* entries, uint32_t count) {
+    std::vector<ComponentEntry> undo;
+    for (uint32_t i = 0; entries && i < count; ++i) {
+        if (entries[i].mode != kModeInstall || !entries[i].done) continue;
+        undo.push_back(entries[i]);
+        undo.back().mode = kModeUninstall;
+        undo.back().done = 0;
+        undo.back().result = 0;
+    }
+    std::reverse(undo.begin(), undo.end());
+    return undo;
+}
+
+// Programs and services first (they may use the drivers), then the drivers.
+void UndoComponents(HWND page, const ComponentSet* installed) {
+    if (!installed) return;
+    std::vector<ComponentEntry> drivers = InstalledLastFirst(installed->drivers, installed->driverCount);
+    std::vector<ComponentEntry> services = InstalledLastFirst(installed->services, installed->serviceCount);
+    std::vector<ComponentEntry> files = InstalledLastFirst(installed->files, installed->fileCount);
+    if (drivers.empty() && services.empty() && files.empty()) return;
+    ComponentError error{};
+    ComponentSet undo{};
+    lstrcpynA(undo.application, installed->application, sizeof undo.application);
+    lstrcpynA(undo.order, "FILE;SERVICE;DRIVER", sizeof undo.order);
+    undo.drivers = drivers.data();
+    undo.driverCount = static_cast<uint32_t>(drivers.size());
+    undo.services = services.data();
+    undo.serviceCount = static_cast<uint32_t>(services.size());
+    undo.files = files.data();
+    undo.fileCount = static_cast<uint32_t>(files.size());
+    undo.size = installed->size;
+    undo.error = &error;
+    RunComponents(page, &undo, kRunDrivers | kRunServices | kRunFiles);
+    if (error.code) LogPrintf("  Undo Component Error(%u): %s", static_cast<unsigned>(error.code), error.name);
+}
+
+void DeleteListed(const char* list, const char* section, const char* format) {
+    for (const std::string& path : ListValues(list, section, format)) {
+        BOOL deleted = DeleteFileA(path.c_str());
+        LogPrintf("  Delete: %s (%s)", path.c_str(), deleted ? "done" : "not there");
+    }
+}
+
+// The folders made by the run, the deepest first; one that holds anything else stays.
+void RemoveListedFolders(const char* list) {
+    std::vector<std::string> folders = ListValues(list, "PATH", "PATH_%03d");
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        if (RemoveDirectoryA(it->c_str())) LogPrintf("  Remove: %s", it->c_str());
+    }
+}
+
+}  // namespace
+
+void UndoInstall(HWND page, SetupContext* c, bool entryWritten) {
+    LogPrintf("*** Undo Install ***");
+    ForCheckedApplications(c, [&](ApplicationRecord& r) {
+        LogPrintf("[%s]", r.name);
+        if (r.alreadyInstalled) {
+            LogPrintf("  Installed before: kept.");
+            return;
+        }
+        UndoComponents(page, r.components);
+        const char* list = r.uninstallPaths[kListWorkPath];
+        if (!list[0]) return;
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, list);
+        RemoveRecordedFirewallRules(c, r);
+        DeleteListed(list, "SHORTCUT", "SHORTCUT_%03d");
+        DeleteListed(list, r.listSections[kListFile], "FILE_%03d");
+        DeleteListed(list, r.listSections[kListShared], "FILE_%03d");
+        RemoveListedFolders(list);
+        std::string key = UninstallEntryKey(c, &r);
+        if (entryWritten && !key.empty() && RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str()) == ERROR_SUCCESS) {
+            LogPrintf("  HKEY_LOCAL_MACHINE\\%s", key.c_str());
+        }
+        if (DeleteFileA(list)) LogPrintf("  Delete: %s", list);
+    });
+}

@@ -1,0 +1,11 @@
+// What a failed install takes back before it ends, so that it leaves the PC as it found it.
+#pragma once
+
+#include "setup_context.h"
+
+// For each checked application that was not installed before the run: the services, helper
+// programs and drivers this run installed, in the reverse of their order (their use counts
+// with them), its firewall rules, shortcuts, files and the folders it made (each only when
+// recorded), its Uninstall entry when entryWritten, and its working list. An application
+// installed before keeps what it has: its records still describe it.
+void UndoInstall(HWND page, SetupContext* context, bool entryWritten);
