@@ -48,11 +48,12 @@ bool AwaitProgress(UdpSocket& socket, CRwpStreamRecv& stream, ULONGLONG deadline
 }
 
 // Sends `request` and waits for a fragment at `offset` that makes progress. False after
-// kBlockingAttempts sends without one.
+// kBlockingAttempts sends without one, or when the exchange's `end` has come (a send made
+// before it waits its one second).
 bool FetchFragment(UdpSocket& socket, const AddressRecord& peer, const uint8_t* request,
-                   uint8_t* datagram, size_t datagramCapacity, size_t offset,
+                   uint8_t* datagram, size_t datagramCapacity, size_t offset, ULONGLONG end,
                    rwp::ReplyFragment& fragment) {
-    for (int attempt = 0; attempt < kBlockingAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kBlockingAttempts && ::GetTickCount64() < end; ++attempt) {
         int received = socket.SendAndWait(peer, request, rwp::kHeaderSize, datagram,
                                           datagramCapacity);
         if (received < 0) continue;
@@ -79,13 +80,15 @@ int ClassifyRwpAnswer(const uint8_t* reply, size_t length) {
 
 int RwpExchangeLoop(UdpSocket& socket, CRwpStreamRecv& stream, int /*commandIndex*/, uint32_t timeoutMs) {
     const uint32_t timeout = timeoutMs ? timeoutMs : RwpTimeout();
+    const ULONGLONG end = ::GetTickCount64() + RwpExchangeBound(timeout, kRwpTries);
     int tries = 0;
-    while (tries < kRwpTries) {
+    while (tries < kRwpTries && ::GetTickCount64() < end) {
         ++tries;
         int sent = socket.Send(stream.SendData(), stream.SendLength());
         if (sent != static_cast<int>(stream.SendLength())) continue;  // this try is over
         bool complete = false;
-        if (!AwaitProgress(socket, stream, ::GetTickCount64() + timeout, &complete)) continue;
+        const ULONGLONG tryEnd = std::min(::GetTickCount64() + timeout, end);
+        if (!AwaitProgress(socket, stream, tryEnd, &complete)) continue;
         if (complete) return static_cast<int>(stream.ReceivedLength());
         // A fragment was taken: the next or end request goes out at once, with fresh tries.
         tries = 0;
@@ -137,9 +140,11 @@ int RwpBlockingRequest(uint32_t serverAddressNet, const char* command, uint8_t* 
 
     uint8_t datagram[rwp::kReceiveBufferSize];
     size_t total = 0;
+    const ULONGLONG end =
+        ::GetTickCount64() + RwpExchangeBound(UdpSocket::kSendAndWaitMs, kBlockingAttempts);
     for (;;) {
         rwp::ReplyFragment fragment;
-        if (!FetchFragment(socket, peer, request, datagram, sizeof(datagram), total, fragment))
+        if (!FetchFragment(socket, peer, request, datagram, sizeof(datagram), total, end, fragment))
             return -1;
         if (fragment.length > capacity - total) return -1;
         if (fragment.length) std::memcpy(reply + total, fragment.data, fragment.length);

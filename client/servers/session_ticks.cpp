@@ -6,6 +6,7 @@
 #include "live_session.h"
 #include "log.h"
 #include "messages.h"
+#include "monitor_channel.h"
 #include "notify.h"
 #include "search_reply.h"
 #include "server_analysis.h"
@@ -16,6 +17,21 @@ namespace {
 
 constexpr int kStatusUpdateNetworkError = 0;
 constexpr uint16_t kNetworkKindServerError = 2;
+
+// The channel whose request the analysis state waits for, when it waits for one.
+HWND AwaitedChannel(ServerEntry* entry) {
+    LibraryLock lock;
+    switch (entry->record->analysisState) {
+    case kStateDeviceList:
+    case kStateDeviceListEx:
+    case kStateDeviceListExII:
+        return entry->record->channel1;
+    case kStateStorageList:
+        return entry->record->channel2;
+    default:
+        return nullptr;
+    }
+}
 
 // Network-error handling after the third unanswered tick. False when the window is gone
 // (the server was lost, or the client ended it while it was being told).
@@ -65,6 +81,12 @@ void OnTimeOutTick(HWND window) {
     ServerEntry* entry = LiveSessionEntry(window);
     if (!entry) {
         KillTimer(window, kTimerTimeOut);
+        return;
+    }
+    // Fragments came since the last tick: the reply is slow, not missing, and the tick does
+    // not count. Asking again would start it over and throw away what came.
+    if (MonitorReplyAdvancing(AwaitedChannel(entry), kTimeOutInterval)) {
+        LogLine(window, "  Reply under way ...");
         return;
     }
     uint16_t count;
