@@ -92,6 +92,7 @@ bool LastStatusCheck(DeviceEntry* entry, const StorageTarget& t, uint16_t* state
             }
             entry->storage->previousState = entry->storage->state;
             entry->storage->state = found;
+            StorageEntryChangedLocked(t.serverWindow);
         }
         *state = entry->storage ? entry->storage->state : 0;
     }
