@@ -14,6 +14,7 @@ struct HelperContext {
     HWND list = nullptr;  // the pair table
     std::string pipeName;
     std::string iniPath;
+    std::string markKey;  // the mark store under HKEY_LOCAL_MACHINE
 
     // Every instance of the pipe. Owned by the pipe server thread while it runs; it closes them
     // when it ends.
@@ -21,18 +22,16 @@ struct HelperContext {
     // Pipe server thread only: the refusal of a record for a full pair table has been logged
     // (once until the table has room again).
     bool tableFullLogged = false;
+    // Set by the window thread when the service stops: the pipe server ends (manual reset).
+    qz::Handle stopEvent;
     // Wakes the watcher (auto reset).
     qz::Handle watchEvent;
     // Written by the window thread, read by the watcher.
     std::atomic<bool> watchRun{false};
-    // Set by the window thread once the service is stopping: only then does the pipe server
-    // honour a stop record.
-    std::atomic<bool> stopping{false};
 
     // Window thread only.
     qz::Handle pipeThread;
     qz::Handle watchThread;
-    qz::Handle stopperThread;
     bool pipeServerRunning = false;
     bool watcherRunning = false;
 };

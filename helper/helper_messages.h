@@ -8,6 +8,7 @@ constexpr const char* kHelperWindowClass = "ORVIK ZOVU TVHELPER CLASS";
 constexpr const char* kMessageIniName = "Pnxmsg.ini";
 constexpr const char* kHelperLogName = "usbhelper.log";
 constexpr long long kHelperLogMaxBytes = 1 << 20;
+constexpr const char* kHelperLogPreviousSuffix = ".old";  // the log before the last one passed its bound
 
 // The pair table, a list view on the hidden window.
 constexpr int kPairTableId = 0x8064;
@@ -17,11 +18,14 @@ constexpr DWORD kPairTableStyle = 0x54018009;  // child, visible, clip siblings,
 constexpr UINT WM_HELPER_PIPE_ENDED = 0x80C8;
 constexpr UINT WM_HELPER_WATCH_ENDED = 0x80C9;
 
-// The pipe: the service makes every instance there may be and serves them side by side.
-constexpr DWORD kPipeInstances = 8;
+// The pipe: the service makes every instance there may be and serves them side by side (with its
+// stop event, within the 64 handles one wait takes).
+constexpr DWORD kPipeInstances = 32;
+// With every instance taken, how long the longest-waiting client without a whole record keeps its
+// instance; the library writes its record as soon as it has connected.
+constexpr DWORD kBusyPipeGraceMs = 200;
 constexpr DWORD kPipeBufferSize = 4096;
 constexpr DWORD kPipeTimeoutMs = 1000;     // also how long a client may take to deliver its record
-constexpr DWORD kStopPipeWaitMs = 5000;    // how long the stop record waits for a busy pipe
 
 constexpr DWORD kWorkerStackSize = 16384;
 constexpr DWORD kWatchIntervalMs = 15000;

@@ -39,15 +39,6 @@ HANDLE StartWorker(LPTHREAD_START_ROUTINE body, void* argument) {
     return CreateThread(nullptr, kWorkerStackSize, body, argument, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
 }
 
-DWORD WINAPI StopperThread(void* context) {
-    auto& helper = *static_cast<HelperContext*>(context);
-    // The pipe may be busy with a slow client for up to its time-out; try a few times.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (SendPipeStop(helper.pipeName)) return 0;
-    }
-    return 1;
-}
-
 // A service that cannot own its pipe must not serve beside whoever holds it: the error stops it.
 DWORD StartPipeServing(HelperContext& context) {
     DWORD error = CreateHelperPipes(context.pipeName, &context.pipes);
@@ -56,7 +47,8 @@ DWORD StartPipeServing(HelperContext& context) {
                   context.pipeName.c_str(), static_cast<unsigned long>(error));
         return error;
     }
-    context.pipeThread.reset(StartWorker(PipeServerThread, &context));
+    context.stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (context.stopEvent) context.pipeThread.reset(StartWorker(PipeServerThread, &context));
     if (!context.pipeThread) {
         error = GetLastError() ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
         context.pipes.clear();
@@ -79,17 +71,18 @@ DWORD StartPrinterHelper(HWND window, const HelperWindowConfig& config) {
     context->window = window;
     context->pipeName = config.pipeName;
     context->iniPath = config.iniPath;
+    context->markKey = config.markKey;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(context));
     context->list = CreatePairTable(window);
     if (!context->list) return GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
     return StartPipeServing(*context);
 }
 
+// The workers have ended: every mark goes, and the window's thread with it.
 void OnWatchEnded(HelperContext& context) {
     context.watcherRunning = false;
-    for (const PrinterPair& pair : ReadPairRows(context.list)) {
-        RestorePrinterComments(context.iniPath, pair.driver.c_str(), pair.port.c_str());
-    }
+    DeleteAllPairRows(context.list);
+    ReconcileMarks(context.list, ReadCommentText(context.iniPath), context.markKey);
     PostQuitMessage(0);
 }
 
@@ -102,18 +95,16 @@ void OnPipeEnded(HelperContext& context) {
     }
 }
 
-// WM_CLOSE and WM_DESTROY: the stop record ends the pipe server, and the rest follows from its
-// end. The record is written from a thread of its own: the pipe server may be waiting on this
-// thread (through the list view) while it holds the pipe.
+// WM_CLOSE and WM_DESTROY: the stop event ends the pipe server, and the rest follows from its
+// end.
 void OnClose(HWND window) {
     HelperContext* context = ContextOf(window);
     if (!context) {
         PostQuitMessage(0);
         return;
     }
-    if (context->stopping.exchange(true)) return;
     if (context->pipeServerRunning) {
-        context->stopperThread.reset(StartWorker(StopperThread, context));
+        SetEvent(context->stopEvent.get());
     } else if (!context->watcherRunning) {
         PostQuitMessage(0);
     }
@@ -128,7 +119,6 @@ void OnNcDestroy(HWND window) {
     std::unique_ptr<HelperContext> context(ContextOf(window));
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     if (!context) return;
-    JoinWorker(context->stopperThread);
     JoinWorker(context->pipeThread);
     JoinWorker(context->watchThread);
 }
@@ -203,7 +193,8 @@ std::string ProgramFolder() {
 
 HelperWindowConfig DefaultHelperConfig() {
     std::string folder = ProgramFolder();
-    return {ServicePipeName(), folder + kMessageIniName, folder + kHelperLogName};
+    return {ServicePipeName(), folder + kMessageIniName, folder + kHelperLogName,
+            std::string("SYSTEM\\CurrentControlSet\\Services\\") + kHelperServiceName + "\\Marks"};
 }
 
 bool StartWindowThread(const HelperWindowConfig& config) {

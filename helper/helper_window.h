@@ -1,6 +1,6 @@
 // The service's hidden window and the thread that owns it. The window holds the pair table,
-// starts the pipe server and the printer watcher, and runs the stop sequence: close, stop
-// record, pipe server ends, watcher ends, every listed printer loses its comment, quit.
+// starts the pipe server and the printer watcher, and runs the stop sequence: close, stop event,
+// pipe server ends, watcher ends, every mark is taken back, quit.
 #pragma once
 
 #include <windows.h>
@@ -11,9 +11,11 @@ struct HelperWindowConfig {
     std::string pipeName;  // the helper pipe
     std::string iniPath;   // the message INI with [PRINTER] COMMENT
     std::string logPath;   // the service's log file
+    std::string markKey;   // the comments its marks replaced, under HKEY_LOCAL_MACHINE
 };
 
-// The service's own: the helper pipe, and the Pnxmsg.ini and log file beside the program.
+// The service's own: the helper pipe, the Pnxmsg.ini and log file beside the program, and the
+// mark store in the service's registry key.
 HelperWindowConfig DefaultHelperConfig();
 
 // Starts the window thread and waits until its window exists and serves the pipe. False when

@@ -13,9 +13,6 @@ namespace {
 
 constexpr DWORD kRecordSize = sizeof(HelperPipeRecord);
 
-// The client side's flags: the server end may identify the service, never act as it.
-constexpr DWORD kClientQos = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
-
 enum class Outcome { Continue, End };
 
 // One instance of the pipe and the call under way on it. Every call is overlapped, so that a
@@ -31,6 +28,7 @@ struct PipeInstance {
     qz::Handle event;                    // manual reset; set when the call under way is done
     OVERLAPPED overlapped = {};
     State state = State::Listen;
+    ULONGLONG connectedAt = 0;
     ULONGLONG deadline = 0;  // when the connected client is dropped
     DWORD received = 0;
     uint8_t record[kRecordSize] = {};
@@ -77,39 +75,57 @@ void DropClient(PipeInstance& instance) {
 void BeginClient(PipeInstance& instance) {
     instance.state = PipeInstance::State::Client;
     instance.received = 0;
-    instance.deadline = GetTickCount64() + kPipeTimeoutMs;
+    instance.connectedAt = GetTickCount64();
+    instance.deadline = instance.connectedAt + kPipeTimeoutMs;
 }
 
-void ClearAllPairs(HelperContext& context) {
-    for (const PrinterPair& pair : ReadPairRows(context.list)) {
-        RestorePrinterComments(context.iniPath, pair.driver.c_str(), pair.port.c_str());
-    }
-    DeleteAllPairRows(context.list);
-    context.tableFullLogged = false;
-}
-
+// A record changes the table or it changes nothing; only a change wakes the watcher, which does
+// the printers' part, so that no record keeps this thread or the spooler busy.
 void AddPair(HelperContext& context, const char* driver, const char* port) {
     int row = 0;
-    if (!FindPairRow(context.list, driver, port, &row)) {
-        if (PairRowCount(context.list) >= kMaxPairRows) {
-            // Once until the table has room again: a flood must not flood the log as well.
-            if (!context.tableFullLogged) {
-                HelperLog("The pair table is full (%d pairs): the pair \"%s\" on \"%s\" is refused, and so are "
-                          "further new pairs until one goes.",
-                          kMaxPairRows, driver, port);
-                context.tableFullLogged = true;
-            }
-            return;
+    if (FindPairRow(context.list, driver, port, &row)) return;
+    if (PairRowCount(context.list) >= kMaxPairRows) {
+        // Once until the table has room again: a flood must not flood the log as well.
+        if (!context.tableFullLogged) {
+            HelperLog("The pair table is full (%d pairs): the pair \"%s\" on \"%s\" is refused, and so are "
+                      "further new pairs until one goes.",
+                      kMaxPairRows, driver, port);
+            context.tableFullLogged = true;
         }
-        AddPairRow(context.list, 0, driver, port);
+        return;
     }
-    SetEvent(context.watchEvent.get());
+    if (AddPairRow(context.list, 0, driver, port) >= 0) SetEvent(context.watchEvent.get());
 }
 
-Outcome ServeRecord(HelperContext& context, const uint8_t* bytes) {
+void ServeRecord(HelperContext& context, const uint8_t* bytes) {
     std::optional<PipeRequest> request = ParsePipeRecord(bytes, kRecordSize);
-    if (!request) return Outcome::Continue;
-    return HandlePipeRecord(context, *request) == RecordOutcome::Stop ? Outcome::End : Outcome::Continue;
+    if (request) HandlePipeRecord(context, *request);
+}
+
+// A client whose time is up: what it has delivered is read and, when it is a whole record, served
+// (the server may have been busy while the client wrote); then the client is dropped.
+void SettleClient(HelperContext& context, PipeInstance& instance) {
+    using State = PipeInstance::State;
+    DWORD got = 0;
+    if (instance.state == State::Reading) {
+        CancelIo(instance.pipe);
+        if (GetOverlappedResult(instance.pipe, &instance.overlapped, &got, TRUE)) instance.received += got;
+    }
+    while (instance.received < kRecordSize) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(instance.pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) break;
+        Arm(instance);
+        if (!ReadFile(instance.pipe, instance.record + instance.received, kRecordSize - instance.received, nullptr,
+                      &instance.overlapped)) {
+            if (GetLastError() != ERROR_IO_PENDING) break;
+            CancelIo(instance.pipe);
+        }
+        got = 0;
+        if (!GetOverlappedResult(instance.pipe, &instance.overlapped, &got, TRUE) || got == 0) break;
+        instance.received += got;
+    }
+    if (instance.received == kRecordSize) ServeRecord(context, instance.record);
+    DropClient(instance);
 }
 
 // Takes one instance as far as it goes without waiting: connects, reads, serves a whole record,
@@ -151,8 +167,9 @@ Outcome Advance(HelperContext& context, PipeInstance& instance) {
         case State::Client:
             // The deadline also bounds a client that sends empty writes without end.
             if (GetTickCount64() >= instance.deadline) {
-                DropClient(instance);
-                break;
+                SettleClient(context, instance);
+                SetEvent(instance.event.get());
+                return Outcome::Continue;
             }
             Arm(instance);
             if (ReadFile(instance.pipe, instance.record + instance.received, kRecordSize - instance.received, nullptr,
@@ -174,48 +191,72 @@ Outcome Advance(HelperContext& context, PipeInstance& instance) {
                 instance.state = State::Client;
                 break;
             }
-            // Only the first record counts; whatever follows goes with the disconnect.
-            {
-                Outcome outcome = ServeRecord(context, instance.record);
-                DropClient(instance);
-                if (outcome == Outcome::End) return Outcome::End;
-            }
-            break;
+            // Only the first record counts; whatever follows goes with the disconnect. One record
+            // per instance and pass: the set event brings this instance round again after the
+            // others.
+            ServeRecord(context, instance.record);
+            DropClient(instance);
+            SetEvent(instance.event.get());
+            return Outcome::Continue;
         }
     }
 }
 
-// How long the server may sleep: until the nearest client deadline.
-DWORD NextWait(const std::vector<PipeInstance>& instances) {
+bool Occupied(const PipeInstance& instance) {
+    return instance.state == PipeInstance::State::Client || instance.state == PipeInstance::State::Reading;
+}
+
+// With every instance taken, the client that has waited longest without a whole record makes
+// room once it has had kBusyPipeGraceMs: however many clients hold on and say nothing, an
+// instance comes free for the next writer several times a second. Null while any instance is
+// free or no client has had its grace; `wait` then says how long until one has.
+PipeInstance* ClientToMakeRoom(std::vector<PipeInstance>& instances, ULONGLONG now, DWORD* wait) {
+    PipeInstance* oldest = nullptr;
+    for (PipeInstance& instance : instances) {
+        if (!Occupied(instance)) return nullptr;
+        if (!oldest || instance.connectedAt < oldest->connectedAt) oldest = &instance;
+    }
+    if (!oldest) return nullptr;
+    ULONGLONG due = oldest->connectedAt + kBusyPipeGraceMs;
+    if (now >= due) return oldest;
+    if (wait) *wait = static_cast<DWORD>(due - now);
+    return nullptr;
+}
+
+// How long the server may sleep: until the nearest client deadline, or until a client must make
+// room.
+DWORD NextWait(std::vector<PipeInstance>& instances) {
     ULONGLONG now = GetTickCount64();
     DWORD wait = INFINITE;
     for (const PipeInstance& instance : instances) {
-        if (instance.state != PipeInstance::State::Client && instance.state != PipeInstance::State::Reading) continue;
+        if (!Occupied(instance)) continue;
         DWORD left = instance.deadline > now ? static_cast<DWORD>(instance.deadline - now) : 0;
         if (left < wait) wait = left;
     }
-    return wait;
+    DWORD roomWait = INFINITE;
+    if (ClientToMakeRoom(instances, now, &roomWait)) return 0;
+    return roomWait < wait ? roomWait : wait;
 }
 
-void DropLateClients(std::vector<PipeInstance>& instances) {
+void SettleLateClients(HelperContext& context, std::vector<PipeInstance>& instances) {
     ULONGLONG now = GetTickCount64();
     for (PipeInstance& instance : instances) {
-        if (instance.state != PipeInstance::State::Reading || now < instance.deadline) continue;
-        CancelCall(instance);
-        DropClient(instance);
+        if (Occupied(instance) && now >= instance.deadline) SettleClient(context, instance);
     }
+    if (PipeInstance* oldest = ClientToMakeRoom(instances, now, nullptr)) SettleClient(context, *oldest);
 }
 
 void Serve(HelperContext& context, std::vector<PipeInstance>& instances) {
-    std::vector<HANDLE> events;
+    // The stop event first: a stop is seen however busy the instances are.
+    std::vector<HANDLE> events{context.stopEvent.get()};
     for (PipeInstance& instance : instances) {
         if (Advance(context, instance) == Outcome::End) return;
         events.push_back(instance.event.get());
     }
     for (;;) {
         DWORD wait = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, NextWait(instances));
-        if (wait == WAIT_FAILED) return;
-        DropLateClients(instances);
+        if (wait == WAIT_FAILED || wait == WAIT_OBJECT_0) return;
+        SettleLateClients(context, instances);
         // Every instance is looked at after each wake, so that a busy one cannot starve the rest.
         for (PipeInstance& instance : instances) {
             if (Advance(context, instance) == Outcome::End) return;
@@ -249,7 +290,7 @@ DWORD CreateHelperPipes(const std::string& name, std::vector<qz::FileHandle>* in
     return error;
 }
 
-RecordOutcome HandlePipeRecord(HelperContext& context, const PipeRequest& request) {
+void HandlePipeRecord(HelperContext& context, const PipeRequest& request) {
     const char* driver = request.driver.c_str();
     const char* port = request.port.c_str();
     int row = 0;
@@ -261,22 +302,21 @@ RecordOutcome HandlePipeRecord(HelperContext& context, const PipeRequest& reques
         if (FindPairRow(context.list, driver, port, &row)) {
             DeletePairRow(context.list, row);
             context.tableFullLogged = false;
-            RestorePrinterComments(context.iniPath, driver, port);
             SetEvent(context.watchEvent.get());
         }
         break;
     case kHelperPipeRemoveAll:
-        ClearAllPairs(context);
-        break;
-    case kHelperPipeStop:
-        // Any user may open the pipe: only the service's own stop ends the server.
-        if (context.stopping.load()) return RecordOutcome::Stop;
+        if (PairRowCount(context.list) > 0) {
+            DeleteAllPairRows(context.list);
+            context.tableFullLogged = false;
+            SetEvent(context.watchEvent.get());
+        }
         break;
     default:
-        // Code 4 (a registry write into HKEY_LOCAL_MACHINE on anyone's behalf) is not served.
+        // Code 4 (a registry write into HKEY_LOCAL_MACHINE on anyone's behalf) is not served, nor
+        // is a stop from a client: the service stops through its stop event only.
         break;
     }
-    return RecordOutcome::Served;
 }
 
 DWORD WINAPI PipeServerThread(void* param) {
@@ -288,7 +328,7 @@ DWORD WINAPI PipeServerThread(void* param) {
         instances[i].event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
         ready = ready && instances[i].event;
     }
-    if (ready) Serve(context, instances);
+    if (ready && context.stopEvent) Serve(context, instances);
     for (PipeInstance& instance : instances) {
         CancelCall(instance);
         DisconnectNamedPipe(instance.pipe);
@@ -296,21 +336,4 @@ DWORD WINAPI PipeServerThread(void* param) {
     context.pipes.clear();
     PostMessageA(context.window, WM_HELPER_PIPE_ENDED, 0, 0);
     return 0;
-}
-
-int SendPipeStop(const std::string& name) {
-    auto open = [&] {
-        return qz::FileHandle(CreateFileA(name.c_str(), GENERIC_READ | FILE_WRITE_DATA, FILE_SHARE_READ, nullptr,
-                                          OPEN_EXISTING, kClientQos, nullptr));
-    };
-    qz::FileHandle pipe = open();
-    if (!pipe && GetLastError() == ERROR_PIPE_BUSY && WaitNamedPipeA(name.c_str(), kStopPipeWaitMs)) pipe = open();
-    if (!pipe) return 0;
-    HelperPipeRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.code = kHelperPipeStop;
-    DWORD written = 0;
-    if (!WriteFile(pipe.get(), &record, sizeof record, &written, nullptr) || written != sizeof record) return 0;
-    FlushFileBuffers(pipe.get());
-    return 1;
 }

@@ -1,5 +1,5 @@
-// The helper pipe: its instances, the server thread that reads one record per client and acts
-// on it, and the stop record.
+// The helper pipe: its instances and the server thread that reads one record per client and
+// acts on it.
 #pragma once
 
 #include <windows.h>
@@ -23,15 +23,11 @@ std::string ServicePipeName();
 // an instance); else ERROR_SUCCESS.
 DWORD CreateHelperPipes(const std::string& name, std::vector<qz::FileHandle>* instances);
 
-enum class RecordOutcome { Served, Stop };
-
-// Acts on one record (the table is reached only through messages to the list view).
-RecordOutcome HandlePipeRecord(HelperContext& context, const PipeRequest& request);
+// Acts on one record: changes the table (reached only through messages to the list view) and,
+// when it changed, wakes the watcher.
+void HandlePipeRecord(HelperContext& context, const PipeRequest& request);
 
 // Serves the clients of every instance side by side, each for at most the pipe's time-out,
-// until the stop record (while stopping) or a broken pipe; then closes the instances and posts
+// until the context's stop event or a broken pipe; then closes the instances and posts
 // WM_HELPER_PIPE_ENDED.
 DWORD WINAPI PipeServerThread(void* context);
-
-// Writes the stop record to the named pipe, waiting up to 5 s for a busy one. 1 when written.
-int SendPipeStop(const std::string& name);

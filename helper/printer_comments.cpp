@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "helper_context.h"
 #include "helper_messages.h"
+#include "mark_store.h"
 #include "pair_table.h"
 #include "win_handles.h"
 
@@ -80,60 +83,92 @@ const PRINTER_INFO_2A* ReadPrinterRecord(HANDLE printer, std::vector<uint64_t>* 
 
 }  // namespace
 
-int SetPrinterComment(const PRINTER_INFO_2A* printer, const char* text) {
-    if (!printer || !printer->pPrinterName || !text) return 0;
+namespace {
+
+enum class CommentWrite { Written, Unchanged, NotAsExpected, Failed };
+
+// Writes `text` as the comment when the printer's comment, read afresh, is `expected` (any
+// comment when null).
+CommentWrite ReplaceComment(const PRINTER_INFO_2A* printer, const char* expected, const char* text) {
     PrinterHandle handle(printer->pPrinterName);
-    if (!handle.get()) return 0;
+    if (!handle.get()) return CommentWrite::Failed;
     // The listing may be seconds old: the record written back is read afresh, and its security
     // descriptor and device mode are left out (null leaves them as they are), so that the
     // comment is the only field this changes.
     std::vector<uint64_t> block;
     const PRINTER_INFO_2A* current = ReadPrinterRecord(handle.get(), &block);
-    if (!current) return 1;
-    if (std::strcmp(TextOrEmpty(current->pComment), text) == 0) return 1;
+    if (!current) return CommentWrite::Failed;
+    if (std::strcmp(TextOrEmpty(current->pComment), text) == 0) return CommentWrite::Unchanged;
+    if (expected && std::strcmp(TextOrEmpty(current->pComment), expected) != 0) return CommentWrite::NotAsExpected;
     PRINTER_INFO_2A record = *current;
     record.pComment = const_cast<char*>(text);
     record.pSecurityDescriptor = nullptr;
     record.pDevMode = nullptr;
-    SetPrinterA(handle.get(), 2, reinterpret_cast<BYTE*>(&record), 0);
-    return 1;
+    return SetPrinterA(handle.get(), 2, reinterpret_cast<BYTE*>(&record), 0) ? CommentWrite::Written
+                                                                             : CommentWrite::Failed;
 }
 
-int RestorePrinterComments(const std::string& iniPath, const char* driver, const char* port) {
-    LocalPrinters printers;
-    if (!printers.Load()) return 0;
-    std::string text = ReadCommentText(iniPath);
-    if (text.empty()) return 1;
-    for (DWORD i = 0; i < printers.count(); ++i) {
-        const PRINTER_INFO_2A& printer = printers[i];
-        bool ofPair = driver && port && std::strcmp(TextOrEmpty(printer.pDriverName), driver) == 0 &&
-                      std::strcmp(TextOrEmpty(printer.pPortName), port) == 0;
-        if (ofPair || text == TextOrEmpty(printer.pComment)) SetPrinterComment(&printer, "");
+// A saved comment whose printer is gone is of no use any more; one whose printer only missed a
+// listing is kept.
+void ForgetGonePrinters(MarkStore& store, const std::set<std::string>& listed) {
+    for (const std::string& name : store.Printers()) {
+        if (listed.count(name)) continue;
+        PrinterHandle handle(name.c_str());
+        if (!handle.get() && GetLastError() == ERROR_INVALID_PRINTER_NAME) store.Forget(name);
     }
+}
+
+}  // namespace
+
+int SetPrinterComment(const PRINTER_INFO_2A* printer, const char* text) {
+    if (!printer || !printer->pPrinterName || !text) return 0;
+    PrinterHandle handle(printer->pPrinterName);
+    if (!handle.get()) return 0;
+    ReplaceComment(printer, nullptr, text);
     return 1;
 }
 
-void MarkListedPrinters(HWND list, const std::string& text) {
-    // An empty text would only erase the users' own comments.
-    if (text.empty()) return;
+bool ReconcileMarks(HWND list, const std::string& text, const std::string& markKey) {
     LocalPrinters printers;
-    if (!printers.Load()) return;
+    if (!printers.Load()) return false;
+    MarkStore store(markKey);
+    std::set<std::string> seen;
     for (DWORD i = 0; i < printers.count(); ++i) {
         const PRINTER_INFO_2A& printer = printers[i];
+        if (!printer.pPrinterName) continue;
+        const std::string name = printer.pPrinterName;
+        seen.insert(name);
+        const std::string comment = TextOrEmpty(printer.pComment);
+        std::optional<SavedComment> saved = store.Find(name);
         int row = 0;
-        if (printer.pDriverName && printer.pPortName && FindPairRow(list, printer.pDriverName, printer.pPortName, &row)) {
-            SetPrinterComment(&printer, text.c_str());
+        bool listed = !text.empty() && printer.pDriverName && printer.pPortName &&
+                      FindPairRow(list, printer.pDriverName, printer.pPortName, &row);
+        if (listed) {
+            if (comment == text) continue;
+            // A mark of an earlier text keeps the comment it replaced.
+            std::string original = saved && comment == saved->mark ? saved->original : comment;
+            // Without the saved comment the mark could not be taken back: no mark then.
+            if (!store.Save(name, {text, original})) continue;
+            ReplaceComment(&printer, comment.c_str(), text.c_str());
+        } else if (saved) {
+            CommentWrite write = ReplaceComment(&printer, saved->mark.c_str(), saved->original.c_str());
+            if (write != CommentWrite::Failed) store.Forget(name);
+        } else if (!text.empty() && comment == text) {
+            ReplaceComment(&printer, text.c_str(), "");
         }
     }
+    ForgetGonePrinters(store, seen);
+    return true;
 }
 
 DWORD WINAPI PrinterWatchThread(void* param) {
     auto& context = *static_cast<HelperContext*>(param);
     std::string text = ReadCommentText(context.iniPath);
-    for (;;) {
+    // The first round comes at once: it takes back the marks a service that ended without its
+    // stop left behind (the table starts empty).
+    while (context.watchRun.load()) {
+        ReconcileMarks(context.list, text, context.markKey);
         WaitForSingleObject(context.watchEvent.get(), kWatchIntervalMs);
-        if (!context.watchRun.load()) break;
-        MarkListedPrinters(context.list, text);
     }
     // The window frees the context once it has this message: touch nothing after it.
     PostMessageA(context.window, WM_HELPER_WATCH_ENDED, 0, 0);

@@ -33,16 +33,17 @@ private:
 // printer that cannot be read is left as it is (still 1).
 int SetPrinterComment(const PRINTER_INFO_2A* printer, const char* text);
 
-// Clears the comment of the pair's printers (driver and port compared exactly) and of every
-// printer that carries the comment text. An empty comment text marks nothing, so it clears
-// nothing either. 0 when the printers cannot be listed.
-int RestorePrinterComments(const std::string& iniPath, const char* driver, const char* port);
+// Brings the local printers' comments in line with the pair table. A printer of a listed pair
+// gets the text, once the comment it had is saved in the mark store (`markKey`); any other
+// printer that still shows a mark of the service gets back the comment the mark replaced, and
+// one that shows the text without a saved comment (a mark whose record was lost) gets an empty
+// one. A comment someone set over a mark is left as it is. An empty text marks nothing.
+// False when the printers cannot be listed.
+bool ReconcileMarks(HWND list, const std::string& text, const std::string& markKey);
 
-// One round of the watcher: every local printer of a pair of the table gets the text.
-void MarkListedPrinters(HWND list, const std::string& text);
-
-// The watcher: a round every 15 s, or at once when its event is set, until its run flag is
-// cleared; then it posts WM_HELPER_WATCH_ENDED to the window.
+// The watcher, the one thread that changes printers while the service runs: a round of
+// ReconcileMarks at its start, every 15 s, and at once when its event is set, until its run flag
+// is cleared; then it posts WM_HELPER_WATCH_ENDED to the window.
 DWORD WINAPI PrinterWatchThread(void* context);
 
 // Clears the run flag and wakes the watcher.

@@ -226,7 +226,6 @@ void InitBrowser(HWND dialog, BrowseRequest* request) {
     LayoutDialog(dialog, PageFont(), kBrowseLayout, kLayoutKeepPosition, g_setup.messageIni);
     SetWindowTextA(dialog, request->title ? request->title : "");
     SendDlgItemMessageA(dialog, IDC_BROWSE_EDIT, EM_LIMITTEXT, request->maxLength, 0);
-    SetDlgItemTextA(dialog, IDC_BROWSE_EDIT, request->result);
     SHFILEINFOA info{};
     auto images = reinterpret_cast<HIMAGELIST>(
         SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
@@ -241,6 +240,9 @@ void InitBrowser(HWND dialog, BrowseRequest* request) {
         OpenCurrentPath(dialog, root, request->result);
     }
     if (desktop) desktop->Release();
+    // Only now: opening the path selects its deepest existing folder, whose path the selection
+    // would otherwise have put in place of the folder the user has.
+    SetDlgItemTextA(dialog, IDC_BROWSE_EDIT, request->result);
     CenterWindowOnMonitor(dialog, request->owner);
 }
 

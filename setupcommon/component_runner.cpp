@@ -7,6 +7,7 @@
 #include "os_ini_key.h"
 #include "path_helpers.h"
 #include "service_installer.h"
+#include "setup_result.h"
 #include "setup_log.h"
 
 #include <win_handles.h>
@@ -81,16 +82,18 @@ void ParseOrder(const char* text, int (&order)[3]) {
     LogPrintf("  Order : %d, %d, %d", order[0], order[1], order[2]);
 }
 
-// Ends the run at a failing entry.
-void Stop(ComponentSet* set, ComponentEntry& e) {
+// A failing entry: the first failure is the run's. True when the run ends there: always,
+// unless it goes past failures (a connected device ends even such a run).
+bool Stop(ComponentSet* set, ComponentEntry& e, bool pastFailures) {
     e.done = 0;
-    if (set->error) {
+    if (set->error && !set->error->code) {
         lstrcpynA(set->error->name, e.name, sizeof set->error->name);
         set->error->code = e.result;
     }
+    return !pastFailures || e.result == kSetupInConnection;
 }
 
-bool RunDrivers(HWND window, ComponentSet* set) {
+bool RunDrivers(HWND window, ComponentSet* set, bool pastFailures) {
     for (uint32_t i = 0; i < set->driverCount; ++i) {
         ComponentEntry& e = set->drivers[i];
         // The use count is kept under the application's name: a run without a sound one would
@@ -98,8 +101,8 @@ bool RunDrivers(HWND window, ComponentSet* set) {
         if ((e.mode == kModeInstall || e.mode == kModeUninstall) &&
             (!IsUseCountName(set->application, true) || !IsUseCountName(e.registryName, false))) {
             e.result = kSetupBadArgument;
-            Stop(set, e);
-            return false;
+            if (Stop(set, e, pastFailures)) return false;
+            continue;
         }
         if (e.mode == kModeInstall) {
             e.result = RunDriverEntry(window, &e);
@@ -114,8 +117,8 @@ bool RunDrivers(HWND window, ComponentSet* set) {
             e.result = 0;
         }
         if (e.result != 0 && e.result != 10) {
-            Stop(set, e);
-            return false;
+            if (Stop(set, e, pastFailures)) return false;
+            continue;
         }
         e.done = 1;
         if (e.mode == kModeInstall) CountDriverUser(set->application, e.registryName);
@@ -124,28 +127,28 @@ bool RunDrivers(HWND window, ComponentSet* set) {
     return true;
 }
 
-bool RunServices(HWND window, ComponentSet* set) {
+bool RunServices(HWND window, ComponentSet* set, bool pastFailures) {
     for (uint32_t i = 0; i < set->serviceCount; ++i) {
         ComponentEntry& e = set->services[i];
         if (e.mode == kModeInstall) e.result = RunServiceEntry(window, &e);
         else if (e.mode == kModeUninstall) e.result = RunServiceUninstallEntry(window, &e);
         else if (e.mode == kModeStop) e.result = 0;
         if (e.result != 0 && e.result != 12) {
-            Stop(set, e);
-            return false;
+            if (Stop(set, e, pastFailures)) return false;
+            continue;
         }
         e.done = 1;
     }
     return true;
 }
 
-bool RunFiles(HWND window, ComponentSet* set) {
+bool RunFiles(HWND window, ComponentSet* set, bool pastFailures) {
     for (uint32_t i = 0; i < set->fileCount; ++i) {
         ComponentEntry& e = set->files[i];
         e.result = RunFileEntry(window, &e);
         if (e.result != 0) {
-            Stop(set, e);
-            return false;
+            if (Stop(set, e, pastFailures)) return false;
+            continue;
         }
         e.done = 1;
     }
@@ -219,9 +222,9 @@ int RunComponents(HWND window, ComponentSet* set, int kinds) {
     ParseOrder(set->order, order);
     for (int place : order) {
         bool goOn = true;
-        if (place == kPlaceDrivers && (kinds & kRunDrivers)) goOn = RunDrivers(window, set);
-        if (place == kPlaceServices && (kinds & kRunServices)) goOn = RunServices(window, set);
-        if (place == kPlaceFiles && (kinds & kRunFiles)) goOn = RunFiles(window, set);
+        if (place == kPlaceDrivers && (kinds & kRunDrivers)) goOn = RunDrivers(window, set, (kinds & kRunPastFailures) != 0);
+        if (place == kPlaceServices && (kinds & kRunServices)) goOn = RunServices(window, set, (kinds & kRunPastFailures) != 0);
+        if (place == kPlaceFiles && (kinds & kRunFiles)) goOn = RunFiles(window, set, (kinds & kRunPastFailures) != 0);
         if (!goOn) break;
     }
     return 1;
@@ -262,8 +265,9 @@ uint32_t RunDriverEntry(HWND window, ComponentEntry* e) {
     LogPrintf("  Package File: %s", request.PackageFile);
     LogPrintf("  TargetOS    : %s", request.TargetOS);
     LogPrintf("  Mode        : %04x", e->mode);
+    // A package whose INF is gone (its folder deleted by hand) says so, not what reading it gave.
     uint32_t result = kSetupFileMissing;
-    if (placed) ZkSetupDriver(window, &request, &result);
+    if (placed && (inf.empty() || FileExists(inf.c_str()))) ZkSetupDriver(window, &request, &result);
     LogPrintf(e->mode == kModeInstall ? "  (INSTALL) dwLastCode:%d" : "  (UNINSTALL) dwLastCode:%d",
               static_cast<int>(result));
     return result;

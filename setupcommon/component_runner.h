@@ -43,6 +43,9 @@ static_assert(sizeof(ComponentSet) == 584);
 constexpr int kRunDrivers = 1;
 constexpr int kRunServices = 2;
 constexpr int kRunFiles = 4;
+// A failing entry is passed over and the run goes on (set->error names the first; each entry
+// left undone keeps its result): a removal takes away all it can. A connected device still ends it.
+constexpr int kRunPastFailures = 8;
 
 // 1 when the run ended (all done, or stopped at the entry named in set->error); 0 for no set.
 int RunComponents(HWND window, ComponentSet* set, int kinds);

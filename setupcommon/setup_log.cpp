@@ -41,6 +41,37 @@ bool IsAbsolutePath(const char* path) {
     return drive || (path[0] == '\\' && path[1] == '\\');
 }
 
+// The full long form of a path, with the "\\?\" prefix of final paths taken off.
+std::string ComparablePath(const std::string& path) {
+    std::string text = path;
+    if (text.rfind("\\\\?\\UNC\\", 0) == 0) {
+        text = "\\\\" + text.substr(8);
+    } else if (text.rfind("\\\\?\\", 0) == 0) {
+        text = text.substr(4);
+    }
+    char full[MAX_PATH * 2] = "";
+    DWORD n = GetFullPathNameA(text.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return text;
+    char longer[MAX_PATH * 2] = "";
+    n = GetLongPathNameA(full, longer, sizeof longer);
+    return n == 0 || n >= sizeof longer ? std::string(full) : std::string(longer);
+}
+
+// The setup and the uninstaller append to their logs elevated, in folders a user may have made
+// beforehand (the root of the Windows drive, or the folder of the log setting): the line goes
+// only into a plain file that is what its path names, never through a link, a hard link or a
+// redirected folder into another file.
+bool IsPlainFileAtPath(HANDLE file, const char* path) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (info.nNumberOfLinks > 1) return false;
+    char final[MAX_PATH * 2] = "";
+    DWORD n = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof final) return false;
+    return lstrcmpiA(ComparablePath(final).c_str(), ComparablePath(path).c_str()) == 0;
+}
+
 // Appends one line to a log file; opened with append access only, so that a write from
 // another process (a component program logging to the same file) also lands at the end.
 int AppendLine(char (&path)[MAX_PATH], const char* defaultName, const std::string& line) {
@@ -50,9 +81,10 @@ int AppendLine(char (&path)[MAX_PATH], const char* defaultName, const std::strin
         CreateLogFolders(path);
         g_foldersMade = true;
     }
-    qz::FileHandle file(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 0;
+    qz::FileHandle file(CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file || !IsPlainFileAtPath(file.get(), path)) return 0;
     DWORD written = 0;
     return WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ? 1 : 0;
 }
@@ -137,15 +169,18 @@ int FileLogPrintf(const char* format, ...) {
     return 1;
 }
 
-// Creates every folder of a file path, then gives the last one the folder attribute.
+// Creates every folder of a file path, then gives the last one the folder attribute when this
+// call made it: a folder that was there (the root of the drive, a user's own) keeps its own.
 void CreateLogFolders(const char* path) {
     if (!path || !*path) return;
     char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
     _splitpath(path, drive, dir, name, ext);
     std::string folder = std::string(drive) + dir;
     if (folder.empty()) return;
-    CreateFolderPath(nullptr, folder.c_str(), nullptr, nullptr);
-    SetFileAttributesA(folder.c_str(), g_folderAttribute);
+    bool existed = GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (CreateFolderPath(nullptr, folder.c_str(), nullptr, nullptr) && !existed) {
+        SetFileAttributesA(folder.c_str(), g_folderAttribute);
+    }
 }
 
 const char* StepLogPath() { return g_stepLogPath; }

@@ -87,14 +87,16 @@ class Identity:
     ipv4 (dotted text; None: the server's address), version (text at 72), function_flags
     (little-endian at 82), host (16 bytes), kind_zero (byte 132), kind (byte 133), kind_data
     (hex from 134), firmware (16 bytes at 164), extra (hex, up to 64 bytes at 180), length
-    (bytes sent, 4..512), patch (list of [offset, hex] written last), answer (False: silent).
+    (bytes sent, 4..512), patch (list of [offset, hex] written last), answer (False: silent),
+    flood (after its own reply, that many more, each naming another hardware address: a host
+    that floods the client with servers) and flood_gap (seconds between those replies).
     """
 
     DEFAULTS = {
         "type": REPLY_TYPE, "rule": DEFAULT_RULE, "model": "QZ-5400", "storage": False,
         "mac": None, "flags": 0, "ipv4": None, "version": "Ver 2.4.0", "function_flags": 0,
         "host": None, "kind_zero": 0, "kind": 0, "kind_data": "", "firmware": "1.0.0",
-        "extra": "", "length": REPLY_SIZE, "patch": [], "answer": True,
+        "extra": "", "length": REPLY_SIZE, "patch": [], "answer": True, "flood": 0, "flood_gap": 0.0,
     }
 
     def __init__(self, address, **fields):
@@ -190,6 +192,27 @@ def answer_search(server, datagram, peer):
         return
     server.send(server.rwp_port, identity.reply(server.address), peer, proto="search_reply",
                 rule=identity["rule"])
+    if identity["flood"] > 0:
+        flood_replies(server, identity.reply(server.address), int(identity["flood"]),
+                      float(identity["flood_gap"]), peer)
+
+
+def flood_mac(address, index):
+    """The hardware address of a server's index-th flood reply: its own for no other server."""
+    octets = ipaddress.IPv4Address(address).packed
+    return bytes([0x02, 0x46, octets[2], octets[3], (index >> 8) & 0xFF, index & 0xFF])
+
+
+def flood_replies(server, reply, count, gap, peer):
+    """`count` copies of `reply`, each with a hardware address of its own, `gap` seconds apart
+    (on the simulator's timers, so the server goes on answering meanwhile)."""
+    def send(index):
+        data = bytearray(reply)
+        data[OFF_MAC:OFF_MAC + 6] = flood_mac(server.address, index)
+        server.send(server.rwp_port, bytes(data), peer, proto="search_reply", flood=index)
+        if index + 1 < count:
+            server.call_later(gap, lambda: send(index + 1))
+    send(0)
 
 
 def is_broadcast(dst):

@@ -19,13 +19,14 @@ class Fault:
     Kinds: silence / drop (no reply), duplicate (the reply twice), wrong_type (type echo of
     another request type), truncated (datagram cut to `size` bytes), long_length (length field
     `extra` bytes larger than the data sent), offset_past (offset field `gap` bytes beyond the
-    offset asked for), bad_more (more field `value`), delay (reply after `seconds`).
+    offset asked for), bad_more (more field `value`), delay (reply after `seconds`), trickle
+    (at most `size` data bytes per fragment, each sent `seconds` late: a slow but steady server).
     With follow=True a malformed reply is followed by the correct one.
     Filters: request type, asked offset, command text (prefix), server port.
     """
 
     KINDS = ("silence", "drop", "duplicate", "wrong_type", "truncated", "long_length",
-             "offset_past", "bad_more", "delay")
+             "offset_past", "bad_more", "delay", "trickle")
     ALIASES = {"drop_once": ("drop", 1), "silence_once": ("silence", 1)}
     MALFORMED = ("wrong_type", "truncated", "long_length", "offset_past", "bad_more")
 
@@ -173,6 +174,11 @@ class RwpPort:
             self._send(good, peer, fault="duplicate")
         elif kind == "delay":
             self.server.call_later(fault.seconds, lambda: self._send(good, peer, fault="delay"))
+        elif kind == "trickle":
+            cut = data[:max(1, fault.size)]
+            more = 1 if more or len(cut) < len(data) else 0
+            slow = rwp.build_reply(request.type, more, offset, cut)
+            self.server.call_later(fault.seconds, lambda: self._send(slow, peer, fault="trickle"))
         else:
             self._send(self._malformed(fault, request, more, offset, data, good), peer, fault=kind)
             if fault.follow:

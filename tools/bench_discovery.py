@@ -14,6 +14,10 @@
    GetProcessMemoryInfo's PagefileUsage, which Wine takes from /proc as resident anonymous
    memory plus swap, while its PrivateUsage stays 0; the busy heap blocks by HeapWalk) and
    from /proc/PID/status of the Wine process (VmRSS, RssAnon, Threads).
+4. A flood of search replies (bench_flood): how long the service window takes to answer
+   WM_NULL while hosts answer each search with many made-up servers, and how many it lists.
+5. A storage list of 4,394 shares (tools/bench_storage.py): the same wait while it is taken
+   first, polled unchanged, and changed.
 """
 
 import argparse
@@ -30,6 +34,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "sim"))
 
 from simctl import Simulator  # noqa: E402
+from bench_storage import bench_storage  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -471,6 +476,53 @@ def bench_memory(args):
               "met" if share < 20 * MB else "missed"))
 
 
+FLOOD_HOSTS = [14, 15, 16, 17, 18, 19, 22, 23, 24, 26, 27, 28, 29, 34, 35, 36, 37, 39, 48, 49]
+
+
+def bench_flood(args):
+    """Twenty hosts answer each search with a hundred made-up servers each (2,000 replies a
+    search, every host's 20 ms apart). The harness's probe thread sends WM_NULL to the service
+    window every 20 ms with SendMessageTimeout and keeps the longest wait: read once the first
+    flood has been sent, again 30 s later, and over the 10 s after a search cycle that asks
+    every listed server again."""
+    hosts = ["10.77.0.%d" % n for n in FLOOD_HOSTS]
+    print("== Search-reply flood: %d hosts x (1 + %d) replies a search, %.0f ms apart"
+          % (len(hosts), args.flood, args.flood_gap * 1000))
+    h = Harness(args.wine_run, args.harness, args.library)
+    try:
+        with Simulator(hosts, netns=os.environ["QZ_LAN_NS"], discovery=True, max_seconds=600) as sim:
+            for command in ("GET USB_DEVICE_LIST", "GET USB_DEVICE_LIST_EX", "GET USB_DEVICE_LIST_EX_II"):
+                sim.set_reply("*", command, b"\0")
+            sim.identity("*", flood=args.flood, flood_gap=args.flood_gap)
+            h.command("register")
+            h.command("probe start every=20")
+            started = time.monotonic()
+            h.command("start mode=1 timer=10000 broad=0")
+            flood_seconds = args.flood * args.flood_gap + 1.0
+            time.sleep(flood_seconds)
+            during = h.command("probe read", timeout=120)
+            time.sleep(30)
+            after = h.command("probe stop", timeout=120)
+            asked = time.monotonic()
+            handles = h.command("enumservers", timeout=120).get("handles", [])
+            answered_ms = (time.monotonic() - asked) * 1000
+            h.command("probe start every=20")
+            h.command("renew mode=0")
+            time.sleep(10)
+            renew = h.command("probe stop", timeout=120)
+            sent = len([e for e in sim.log() if e.get("proto") == "search_reply"])
+        print("   replies sent by the simulator      %d (over %.0f s)" % (sent, time.monotonic() - started))
+        for name, figures in (("first %.0f s" % flood_seconds, during), ("whole run", after),
+                              ("10 s from a search cycle", renew)):
+            print("   max WM_NULL wait, %-24s %s ms (%s probes, %s over 500 ms, %s timed out)"
+                  % (name, figures.get("max_ms"), figures.get("count"), figures.get("over_500"),
+                     figures.get("timeouts")))
+        print("   servers listed                     %d" % len(handles))
+        print("   enumservers 30 s after the flood   answered in %.0f ms" % answered_ms)
+    finally:
+        h.quit()
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine-run", required=True)
@@ -481,10 +533,12 @@ def main(argv):
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds to wait for every server of a round")
-    parser.add_argument("--only", choices=("start", "idle", "memory"), action="append",
+    parser.add_argument("--only", choices=("start", "idle", "memory", "flood", "storage"), action="append",
                         help="run only these parts (default: all)")
+    parser.add_argument("--flood", type=int, default=100, help="made-up servers per flooding host")
+    parser.add_argument("--flood-gap", type=float, default=0.02, help="seconds between a host's replies")
     args = parser.parse_args(argv)
-    parts = args.only or ("start", "idle", "memory")
+    parts = args.only or ("start", "idle", "memory", "flood", "storage")
     print("Discovery benchmark, library %s" % args.library)
     if "start" in parts:
         bench_start(args)
@@ -492,6 +546,10 @@ def main(argv):
         bench_idle(args)
     if "memory" in parts:
         bench_memory(args)
+    if "flood" in parts:
+        bench_flood(args)
+    if "storage" in parts:
+        bench_storage(args, Harness)
     return 0
 
 

@@ -3,7 +3,10 @@
 # for 10, 100 and 250 simulated servers, and the library's CPU time while idle with 250 servers
 # for 60 s, each beside the floor of tests/harness/floor (bench_floor.exe) and as a ratio to
 # it; then the memory of the library's process with 250 servers of 8 USB devices each, beside
-# an empty host process and the library with no server. Runs in its own test network, whose
+# an empty host process and the library with no server; last, the longest wait of a
+# SendMessageTimeout(WM_NULL) to the service window while twenty hosts flood each search with
+# 2,000 made-up servers (--only flood), and while a 4,394-share storage list is polled (--only
+# storage). Runs in its own test network, whose
 # LAN side gets the addresses up to 10.77.0.251.
 # Usage: bash tools/bench_discovery.sh [bench_discovery.py options, e.g. --rounds 5, --only memory]
 #   QZ_BENCH_BUILD  the x64 build tree with harness.exe and wine-run (default build/x64)

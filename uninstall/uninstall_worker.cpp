@@ -11,6 +11,7 @@
 #include "resource.h"
 #include "script_text.h"
 #include "setup_log.h"
+#include "setup_result.h"
 #include "stage_two.h"
 #include "wizard_pages.h"
 
@@ -165,6 +166,25 @@ void ReportComponentError(const UninstallContext& c, const ComponentError& error
     LogPrintf("  Component Error(2).");
 }
 
+// The components that could not be removed, each with the reason, in the log and one message.
+void ReportLeftComponents(const UninstallContext& c, const ComponentSet& set) {
+    std::string names;
+    for (auto [entries, count] : {std::pair{set.drivers, set.driverCount}, std::pair{set.services, set.serviceCount},
+                                  std::pair{set.files, set.fileCount}}) {
+        for (uint32_t i = 0; entries && i < count; ++i) {
+            if (entries[i].done || !entries[i].result) continue;
+            char reason[128] = "";
+            GetResultText(entries[i].result, reason, sizeof reason);
+            LogPrintf("  Not removed: %s (%s)", entries[i].name, reason);
+            names += (names.empty() ? "" : ", ") + std::string(entries[i].name);
+        }
+    }
+    ComponentError left{};
+    lstrcpynA(left.name, names.c_str(), sizeof left.name);
+    left.code = set.error ? set.error->code : kSetupRemoveFailed;
+    ReportComponentError(c, left);
+}
+
 bool RemoveComponentsOf(HWND page, UninstallContext* c, UninstallSectionEntry& e) {
     std::string componentIni = ComponentIniPath(*c);
     if (componentIni.empty()) return true;
@@ -185,10 +205,16 @@ bool RemoveComponentsOf(HWND page, UninstallContext* c, UninstallSectionEntry& e
         ReportComponentError(*c, *error);
         return false;
     }
-    RunComponents(page, set, kRunDrivers | kRunServices | kRunFiles);
-    if (error->code != 0) {
+    // Every component that can go goes: one that cannot (its files deleted by hand) stays, is
+    // named, and the removal goes on with the rest; a connected device stops it.
+    RunComponents(page, set, kRunDrivers | kRunServices | kRunFiles | kRunPastFailures);
+    if (error->code == kSetupInConnection) {
         ReportComponentError(*c, *error);
         return false;
+    }
+    if (error->code != 0) {
+        ReportLeftComponents(*c, *set);
+        RecordFailure(&c->failure, kExitStepFailed);
     }
     Sleep(kAfterComponentsMs);
     for (uint32_t i = 0; i < set->driverCount; ++i) {

@@ -1,9 +1,10 @@
 // The automation and watcher threads (printer, process and address watchers, Auto Application,
-// Auto Printer): each is started here and counted, holds a reference to the library while it
-// runs (a FreeLibrary meanwhile unloads the library only once the thread has left its code),
-// and comes with a stop that the library's end calls. The watchers' and Auto Application's
-// waits end at the library's stop event too (lib_stop.h); an Auto Printer's waits are full
-// with its printers' notices and hear its stop through its control event.
+// Auto Printer, the helper pipe's clear record): each is started here and counted, holds a
+// reference to the library while it runs (a FreeLibrary meanwhile unloads the library only
+// once the thread has left its code), and comes with a stop that the library's end calls. The
+// watchers', Auto Application's and the helper pipe's waits end at the library's stop event
+// too (lib_stop.h); an Auto Printer's waits are full with its printers' notices and hear its
+// stop through its control event.
 #pragma once
 
 #include <windows.h>

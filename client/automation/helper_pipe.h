@@ -7,8 +7,9 @@
 
 #include "helper_pipe_record.h"
 
-// How long to wait once for a busy pipe.
-constexpr unsigned kHelperPipeBusyWaitMs = 5000;
+// The most one record may take, from opening the pipe (a busy pipe is waited for within it) to
+// the service letting go of the connection once it has served the record.
+constexpr unsigned kHelperPipeRecordMs = 5000;
 
 // The pipe's name: "\\.\pipe\ORVIK_TELVUS_HELPER\V2.0".
 const char* HelperPipeName();
@@ -17,11 +18,19 @@ const char* HelperPipeName();
 // fields with the terminator.
 bool BuildHelperPipeRecord(uint16_t code, const char* driver, const char* port, HelperPipeRecord* record);
 
-// Opens the pipe, waiting up to 5 s in all for a busy one, writes one record, flushes and
-// closes; a record not sent is logged.
-// 1 on success; 0 when the pipe cannot be opened or written (a missing helper service is
-// normal) or the texts do not fit.
+// Opens the pipe, writes one record and waits for the service to let go of it, all within
+// kHelperPipeRecordMs (the library's stop ends the waits sooner), then closes; a record not
+// sent is logged. Records go one at a time, in
+// the order asked, and a due clear record (below) goes before any other.
+// 1 once the whole record is in the pipe; 0 when the pipe cannot be opened or the record not
+// written in time (a missing helper service is normal) or the texts do not fit.
 int HelperPipeSend(uint16_t code, const char* driver, const char* port);
 
-// Tells the helper service to forget every pair (once per process, at initialisation).
+// Tells the helper service to forget every pair, at once (on the calling thread).
 int HelperPipeClearPairs();
+
+// The clear record is due once per start of the library: marking it due never waits; sending
+// it starts an automation thread that sends it, so that no caller waits for the service (when
+// no thread can be made it is sent on the calling thread). Nothing is started when none is due.
+void MarkHelperClearDue();
+void SendDueHelperClearInBackground();

@@ -8,7 +8,6 @@
 #include "lib_lock.h"
 #include "lib_state.h"
 #include "log.h"
-#include "server_devices.h"
 #include "text_util.h"
 
 namespace {
@@ -160,6 +159,24 @@ int NotifyServer(HWND logWindow, ServerEntry* entry, uint16_t kind, uint16_t fla
         SendClientNotification(PNXN_SERVER, kind, flags, reinterpret_cast<LPARAM>(entry));
     }
     return 1;
+}
+
+bool ReadDeviceNotifyInfo(HPnxDv device, DeviceNotifyInfo* info) {
+    if (!device || !info) return false;
+    LibraryLock lock;
+    const UsbDeviceInfo* d = device->info;
+    if (!d) return false;
+    CopyCut(TextOrEmpty(d->name), info->name);
+    CopyCut(TextOrEmpty(d->locations), info->location);
+    info->status = d->status;
+    info->statusPrevious = d->previousStatus;
+    info->statusEx = d->statusEx;
+    info->statusExPrevious = d->previousStatusEx;
+    info->function = d->function;
+    info->functionPrevious = d->previousFunction;
+    info->reserve = device->pending;
+    info->comPort = IsComPortLocation(d->locations) ? d->comPort : 0;
+    return true;
 }
 
 int FillChangeRecord(DeviceChangeRecord* record, HPnxDv device, uint16_t kind, uint16_t flags, const char* message,

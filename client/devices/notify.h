@@ -44,6 +44,24 @@ struct DeviceChangeRecord {
     char data[260] = {};      // optional; empty when absent
 };
 
+// What a device notification logs about a device: its current and previous words.
+struct DeviceNotifyInfo {
+    char name[260] = {};
+    char location[260] = {};
+    uint16_t status = 0;
+    uint16_t statusPrevious = 0;
+    uint16_t statusEx = 0;
+    uint16_t statusExPrevious = 0;
+    uint16_t function = 0;
+    uint16_t functionPrevious = 0;
+    uint16_t reserve = 0;
+    int comPort = 0;              // the COM port number of a COM location, else 0
+};
+
+// Reads the device's current information under the library lock; false when the device has
+// none (a null handle, or no information block).
+bool ReadDeviceNotifyInfo(HPnxDv device, DeviceNotifyInfo* info);
+
 // Fills a record; 0 (record untouched) when the device has no information.
 int FillChangeRecord(DeviceChangeRecord* record, HPnxDv device, uint16_t kind, uint16_t flags,
                      const char* message, const char* data);

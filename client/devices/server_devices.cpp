@@ -35,24 +35,6 @@ void CollectLostServerDevices(ServerEntry* entry, std::vector<AutoDeviceItem>& i
     }
 }
 
-bool ReadDeviceNotifyInfo(HPnxDv device, DeviceNotifyInfo* info) {
-    if (!device || !info) return false;
-    LibraryLock lock;
-    const UsbDeviceInfo* d = device->info;
-    if (!d) return false;
-    CopyCut(TextOrEmpty(d->name), info->name);
-    CopyCut(TextOrEmpty(d->locations), info->location);
-    info->status = d->status;
-    info->statusPrevious = d->previousStatus;
-    info->statusEx = d->statusEx;
-    info->statusExPrevious = d->previousStatusEx;
-    info->function = d->function;
-    info->functionPrevious = d->previousFunction;
-    info->reserve = device->pending;
-    info->comPort = IsComPortLocation(d->locations) ? d->comPort : 0;
-    return true;
-}
-
 HWND DeviceServerWindow(HPnxDv device) {
     if (!device) return nullptr;
     LibraryLock lock;

@@ -29,7 +29,7 @@ bool DetectedServerKnown(HWND serviceWindow, const char* hardwareText) {
 
 void AddDetectedServer(HWND serviceWindow, const DetectedServer& server) {
     HWND list = DetectedList(serviceWindow);
-    if (!list) return;
+    if (!list || ListView_GetItemCount(list) >= kMaxDetectedServers) return;
     // The row owns a process-heap copy; the service window frees it when the row goes.
     qz::HeapBlock block(HeapAlloc(GetProcessHeap(), 0, sizeof(DetectedServer)));
     auto* copy = static_cast<DetectedServer*>(block.get());

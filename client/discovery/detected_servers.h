@@ -10,7 +10,12 @@
 // True when a row with this hardware-address text ("%02X:..." as column 0) is in the list.
 bool DetectedServerKnown(HWND serviceWindow, const char* hardwareText);
 
+// The most rows the list holds between two searches: a host may answer a search with as many
+// made-up servers as it likes, and every one would stay a row until the next search.
+constexpr int kMaxDetectedServers = 1024;
+
 // Adds a row for the server (column 0 = its hardware-address text); the row owns a copy.
+// Nothing when the list holds kMaxDetectedServers rows.
 void AddDetectedServer(HWND serviceWindow, const DetectedServer& server);
 
 // The row of a hardware-address text, or -1.

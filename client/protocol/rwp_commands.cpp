@@ -1,5 +1,6 @@
 #include "rwp_commands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 
@@ -50,6 +51,11 @@ void SetRwpTimeout(uint32_t milliseconds) {
 }
 
 uint32_t RwpTimeout() { return g_rwpTimeout; }
+
+uint32_t RwpExchangeBound(uint32_t perTryMs, int tries) {
+    const uint64_t own = uint64_t(perTryMs) * uint64_t(tries > 0 ? tries : 0);
+    return static_cast<uint32_t>(std::clamp<uint64_t>(own, kRwpExchangeBoundMs, UINT32_MAX));
+}
 
 void SetRwpReassemblySize(size_t bytes) {
     g_rwpReassemblySize = bytes ? bytes : kRwpReassemblyBeforeInit;

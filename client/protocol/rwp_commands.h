@@ -21,11 +21,18 @@ size_t RwpCommandCount();
 constexpr int kRwpTries = 4;                    // sends of one request before giving up
 constexpr uint32_t kRwpDefaultTimeout = 1000;   // ms per try
 constexpr size_t kRwpReassemblyBeforeInit = 8192;
+// The longest one exchange runs, however the server answers: each fragment that comes in time
+// gives the next request fresh tries, so a server sending a byte at a time just inside the
+// time-out would otherwise hold it for hours.
+constexpr uint32_t kRwpExchangeBoundMs = 30000;
 constexpr size_t kRwpReassemblyAfterInit = 65536;
 
 // Time-out of one try of the command exchange and the blocking request, in ms; 0 means 1000.
 void SetRwpTimeout(uint32_t milliseconds);
 uint32_t RwpTimeout();
+// The bound of an exchange whose request is sent up to `tries` times, `perTryMs` each:
+// kRwpExchangeBoundMs, or the time of those tries when they take longer.
+uint32_t RwpExchangeBound(uint32_t perTryMs, int tries);
 
 // Reassembly size of monitor channels created from now on (8192 until the one-time
 // initialisation raises it).

@@ -32,12 +32,14 @@ int RwpCommandExchange(const AddressRecord& server, int commandIndex, const uint
 
 // Runs an exchange whose type-1 request is already built in `stream`: sends, retries each
 // request up to 4 times per time-out, sends the next or end request as soon as a fragment is
-// taken. Gives the received length when the end reply came, else -1.
+// taken. Gives the received length when the end reply came, else -1 (also once the exchange
+// has run RwpExchangeBound of its tries, however steadily fragments came).
 int RwpExchangeLoop(UdpSocket& socket, CRwpStreamRecv& stream, int commandIndex, uint32_t timeoutMs = 0);
 
 // Fetches the whole reply to `command` from the IPv4 server (address in network byte order,
 // port in host byte order) into `reply`: 88-byte requests from a fresh socket, up to 5 sends
-// per fragment. Gives the total length, or -1 when a fragment did not come or the reply does
-// not fit `capacity`.
+// per fragment. Gives the total length, or -1 when a fragment did not come, the reply does
+// not fit `capacity`, or it is not whole kRwpExchangeBoundMs after the first send (plus the
+// one-second wait of the send then under way).
 int RwpBlockingRequest(uint32_t serverAddressNet, const char* command, uint8_t* reply,
                        size_t capacity, uint16_t port);

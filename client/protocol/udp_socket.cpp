@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kIpxProtocol = 1004;
-constexpr uint32_t kSendAndWaitTotal = 1000;  // ms
 constexpr uint32_t kSendAndWaitSlice = 500;   // ms
 
 bool IsRealError(int error) { return error != 0 && error != WSAEWOULDBLOCK; }
@@ -175,7 +174,7 @@ int UdpSocket::SendAndWait(const AddressRecord& peer, const void* request, size_
                            void* reply, size_t replyCapacity) {
     if (!request || requestLength < 2 || !reply) return -1;
     if (Send(request, requestLength, &peer) != static_cast<int>(requestLength)) return -1;
-    const ULONGLONG deadline = ::GetTickCount64() + kSendAndWaitTotal;
+    const ULONGLONG deadline = ::GetTickCount64() + kSendAndWaitMs;
     for (;;) {
         ULONGLONG now = ::GetTickCount64();
         if (now >= deadline) return -1;

@@ -41,11 +41,12 @@ public:
     int Bind(const AddressRecord& local);
     int SetOption(int level, int name, const void* value, int length);
     int AsyncNotice(HWND window, UINT message, long events);
-    // Sends `request` to `peer`, then waits up to 1000 ms for a datagram (readability polled
-    // every 500 ms). -1 when sending fails, nothing arrives, or the reply's first two bytes
+    // Sends `request` to `peer`, then waits up to kSendAndWaitMs for a datagram (readability
+    // polled every 500 ms). -1 when sending fails, nothing arrives, or the reply's first two bytes
     // differ from the request's; else the reply's length.
     int SendAndWait(const AddressRecord& peer, const void* request, size_t requestLength,
                     void* reply, size_t replyCapacity);
+    static constexpr uint32_t kSendAndWaitMs = 1000;
     void Close();
 
 private:

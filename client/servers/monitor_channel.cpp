@@ -39,6 +39,8 @@ struct MonitorChannel {
     UINT armedMessage = PNXM_MONITOR_SYSTEM;  // the message the socket's read notice posts
     std::string title;          // the window's title as last set
     bool awaiting = false;      // a request is out and its reply not yet complete
+    ULONGLONG requestTick = 0;  // when that request first went out
+    ULONGLONG fragmentTick = 0; // when a fragment of its reply was last taken (0: none yet)
 };
 
 // A closed channel's hidden window is kept for the owner's next channel: creating and destroying
@@ -149,8 +151,10 @@ void OnReplyNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (received <= 0 || !channel->awaiting) return;
     int result = channel->stream.ParseReply(channel->stream.ReceiveBuffer(),
                                             static_cast<size_t>(received));
-    if (result == kRwpParsed)
+    if (result == kRwpParsed) {
+        channel->fragmentTick = GetTickCount64();
         channel->socket.Send(channel->stream.SendData(), channel->stream.SendLength());
+    }
     else if (result == kRwpComplete)
         OnReplyComplete(window, *channel);
 }
@@ -240,6 +244,9 @@ int SendChannelRequest(HWND window, int commandIndex, UINT replyMessage) {
     MonitorChannel* channel = LookupChannel(window);
     if (!channel || !channel->socket.Valid()) return 0;
     if (!channel->stream.BuildRequest(RwpCommandText(commandIndex), nullptr, 0)) return 0;
+    // A request sent again while its reply is awaited keeps the time of the first: the bound
+    // of the exchange is not renewed by asking again.
+    const bool again = channel->awaiting && channel->armedMessage == replyMessage;
     // The read notice stays armed between requests; it changes only for another reply kind.
     if (channel->armedMessage != replyMessage) {
         channel->armedMessage = replyMessage;
@@ -247,6 +254,8 @@ int SendChannelRequest(HWND window, int commandIndex, UINT replyMessage) {
     }
     channel->stream.SetSendLength(rwp::kHeaderSize);
     channel->awaiting = true;
+    if (!again) channel->requestTick = GetTickCount64();
+    channel->fragmentTick = 0;
 
     const int length = static_cast<int>(rwp::kHeaderSize);
     int sent = channel->socket.Send(channel->stream.SendData(), rwp::kHeaderSize);
@@ -346,4 +355,11 @@ bool MonitorLastReply(HWND channel, const uint8_t** data, size_t* length) {
 const char* MonitorChannelName(HWND channel) {
     MonitorChannel* record = LookupChannel(channel);
     return record ? record->portName : "";
+}
+
+bool MonitorReplyAdvancing(HWND channel, uint32_t withinMs) {
+    MonitorChannel* record = LookupChannel(channel);
+    if (!record || !record->awaiting || !record->fragmentTick) return false;
+    const ULONGLONG now = GetTickCount64();
+    return now - record->fragmentTick < withinMs && now - record->requestTick < kRwpExchangeBoundMs;
 }

@@ -36,5 +36,9 @@ size_t MonitorReceivedLength(HWND channel);
 // (and nothing written) for a window that is not a live channel of this process. The bytes
 // stay valid until the channel's next request or its destruction.
 bool MonitorLastReply(HWND channel, const uint8_t** data, size_t* length);
+// True while the channel's request is out, a fragment of its reply was taken within the last
+// `withinMs`, and the request was first sent less than kRwpExchangeBoundMs ago: a reply that keeps
+// coming is under way, however long it takes within that bound.
+bool MonitorReplyAdvancing(HWND channel, uint32_t withinMs);
 // Name the last storage-list reply gave the channel (empty until one came); never null.
 const char* MonitorChannelName(HWND channel);

@@ -287,3 +287,5 @@ void OnStorageListReply(HWND window, UINT message, HWND channel) {
     SettleAfterReply(entry, kStateGotStorageList);
     AfterListReply(window, entry, false);
 }
+
+int NoAnswerErrorKind(uint16_t analysisState) { return analysisState <= kStateAddressChanged ? 5 : 4; }

@@ -41,6 +41,10 @@ uint16_t NextAnalysisState(uint16_t state, uint16_t rwpLevel, bool storageWanted
 uint16_t DeviceListState(uint16_t rwpLevel);
 uint16_t DeviceListReplyState(uint16_t rwpLevel);
 
+// The error kind given to a server's devices and storage when it stops answering: 5 while
+// the analysis has not reached its channels (state 11 or lower), else 4.
+int NoAnswerErrorKind(uint16_t analysisState);
+
 // True for the states whose request is watched by the TimeOut timer.
 bool StateStartsTimeOut(uint16_t state);
 

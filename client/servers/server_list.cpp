@@ -140,8 +140,8 @@ int CALLBACK CompareServerRows(LPARAM first, LPARAM second, LPARAM) {
     return order;
 }
 
-// Adds the entry's row and sorts the list. False when the row could not be added (the entry
-// is then still the caller's).
+// Adds the entry's row, unsorted: the batch sorts the list when it ends. False when the row
+// could not be added (the entry is then still the caller's).
 bool InsertServerRowLocked(HWND list, ServerEntry* entry, const ReplyServer& server) {
     std::string hardware = HardwareAddressText(server.info.hardwareAddress);
     LVITEMA item = {};
@@ -155,7 +155,6 @@ bool InsertServerRowLocked(HWND list, ServerEntry* entry, const ReplyServer& ser
     ListViewSetText(list, row, kColumnIpv4, Ipv4Text(server.info.ipAddress).c_str());
     ListViewSetText(list, row, kColumnHost, server.info.hostName);
     ListViewSetText(list, row, kColumnVersion, server.rwpVersionText);
-    SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareServerRows));
     return true;
 }
 
@@ -169,12 +168,16 @@ void StoreReplyServer(ServerRecord* record, const ReplyServer& server, uint16_t 
     if (sourcePort) record->rwpPort = sourcePort;
 }
 
-int AddNewServer(HWND service, ReplyServer& server, uint16_t sourcePort) {
+int AddNewServer(HWND service, ReplyServer& server, uint16_t sourcePort, ServerBatch& batch) {
+    HWND list = ServerListControl(service);
+    if (list && ListView_GetItemCount(list) >= kMaxListedServers) {
+        batch.Refused();
+        return 0;
+    }
     std::string hardware = HardwareAddressText(server.info.hardwareAddress);
     LogLine(service, "  (New) %s - %s - %s", hardware.c_str(), server.info.hostName,
             Ipv4Text(server.info.ipAddress).c_str());
     server.info.statusWord |= kServerStatusNoDevice;
-    HWND list = ServerListControl(service);
     ServerEntry* entry = list ? NewServerEntry(service) : nullptr;
     if (!entry) return 0;
     {
@@ -185,6 +188,7 @@ int AddNewServer(HWND service, ReplyServer& server, uint16_t sourcePort) {
             return 0;
         }
     }
+    batch.Added();
     HWND window = CreateServerWindow(service, hardware.c_str(), entry);
     if (!window) {
         // Without its window the server could never be reported deleted: drop it now.
@@ -318,6 +322,14 @@ bool PassesFilters(HWND service, const SearchReply& reply, uint32_t ipv4) {
 }
 }  // namespace
 
+ServerBatch::~ServerBatch() {
+    HWND list = ServerListControl(service_);
+    if (list && added_ > 0) SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareServerRows));
+    if (refused_ > 0) {
+        LogLine(service_, "  *** Refused %d new servers: the list holds %d at most ***", refused_, kMaxListedServers);
+    }
+}
+
 void ServerFromParsedReply(const SearchReply& reply, ReplyServer* server) {
     *server = ReplyServer{};
     ServerInfo& info = server->info;
@@ -382,8 +394,8 @@ int ServerFromReply(HWND window, const uint8_t* reply, size_t length, ServerEntr
 }
 
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
-                           const AddressRecord& from) {
-    if (from.kind != AddressKind::Ipv4) return ServerFromReplyAt(window, reply, length, server, 0);
+                           const AddressRecord& from, ServerBatch* batch) {
+    if (from.kind != AddressKind::Ipv4) return ServerFromReplyAt(window, reply, length, server, 0, batch);
     // A reply that names an address must come from it: else the channels would talk to a host
     // that never answered, or to many.
     uint32_t named = 0;
@@ -395,10 +407,11 @@ int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, Ser
                 Ipv4Text(from.ipv4.sin_addr.s_addr).c_str());
         return 0;
     }
-    return ServerFromReplyAt(window, reply, length, server, from.Port());
+    return ServerFromReplyAt(window, reply, length, server, from.Port(), batch);
 }
 
-int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort) {
+int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
+                      ServerBatch* batch) {
     SearchReply parsed;
     if (!ParseSearchReply(reply, length, &parsed) || parsed.type != kSearchReplyType) return 0;
     uint32_t ipv4;
@@ -417,7 +430,10 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
 
     std::string hardware = HardwareAddressText(parsed.hardwareAddress);
     ServerEntry* known = FindServerByHardwareText(service, hardware.c_str());
-    if (!known) return AddNewServer(service, next, sourcePort);
+    if (!known) {
+        ServerBatch own(service);
+        return AddNewServer(service, next, sourcePort, batch ? *batch : own);
+    }
     int taken = RefreshServer(known->serverWindow ? known->serverWindow : service, known, next, sourcePort);
     if (!ServerEntryListed(service, known)) return taken;
     LibraryLock lock;

@@ -37,20 +37,46 @@ void RemoveServerRow(HWND service, ServerEntry* entry);
 // entry whose window is gone already loses its row here.
 void DestroyServerWindow(HWND service, ServerEntry* entry);
 
+// The most servers the list holds: each costs windows, sockets and a poll, and a host may
+// answer a search with as many made-up servers as it likes. A reply that would make one more
+// is refused (and counted in the log); servers already listed are still refreshed.
+constexpr int kMaxListedServers = 256;
+
+// Search replies taken one after another on one notice. The list is sorted once, when the
+// batch ends, instead of after every new server; replies refused because the list was full
+// are logged then, once, with their count.
+class ServerBatch {
+public:
+    explicit ServerBatch(HWND service) : service_(service) {}
+    ~ServerBatch();
+    ServerBatch(const ServerBatch&) = delete;
+    ServerBatch& operator=(const ServerBatch&) = delete;
+
+    void Added() { ++added_; }
+    void Refused() { ++refused_; }
+
+private:
+    HWND service_;
+    int added_ = 0;
+    int refused_ = 0;
+};
+
 // Takes one search reply (accepted by type and rule on receipt) for `window`: the service
 // window, or with `server` the server window whose probe socket received it. Steps: type,
 // address (0 only with CommunicateMode 4), version gate, filter set A, the detected-server
 // list, filter set B; then, with `server`, refreshes that server when the hardware address is
 // its own; without, adds the server (row, server window, PNXET_NEW) or refreshes the known one.
-// 1 when a server was created or refreshed, 0 when the reply was dropped.
+// 1 when a server was created or refreshed, 0 when the reply was dropped. Without a batch
+// the list is sorted before it returns.
 int ServerFromReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server);
 // The same with the source port of the reply (the server's request/response port, kept in
 // the record; 0 keeps the port known).
-int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort);
+int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
+                      ServerBatch* batch = nullptr);
 // A reply as it came from the network: refused when it names an address other than its
 // source's; else ServerFromReplyAt with the source's port.
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
-                           const AddressRecord& from);
+                           const AddressRecord& from, ServerBatch* batch = nullptr);
 
 // The information block, version and storage flag that a reply gives a server.
 struct ReplyServer {

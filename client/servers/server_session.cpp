@@ -25,6 +25,7 @@
 #include "server_list.h"
 #include "server_names.h"
 #include "server_timers.h"
+#include "session_ticks.h"
 #include "text_util.h"
 
 namespace {
@@ -367,15 +368,22 @@ void ApplyServerStatusUpdate(HWND serverWindow, int type, bool apply) {
 
 void HandleSearchReply(HWND service, WPARAM wParam, LPARAM lParam) {
     // Every reply already waiting is taken on this one notice, so that each new server is
-    // reported before any analysis (posted as each server is made) starts.
+    // reported before any analysis (posted as each server is made) starts; but for a tenth of
+    // a second at most: the rest is taken on a notice posted behind what these replies set
+    // going, so that a flood of replies never keeps the window thread from other messages.
     constexpr int kRepliesPerNotice = 1024;
+    constexpr ULONGLONG kNoticeBudgetMs = 100;
+    ULONGLONG start = GetTickCount64();
+    ServerBatch batch(service);
     for (int i = 0; i < kRepliesPerNotice; ++i) {
         uint8_t reply[kSearchReplyMax];
         AddressRecord from;
         int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
         if (length > 0) {
-            ServerFromNetworkReply(service, reply, static_cast<size_t>(length), nullptr, from);
+            ServerFromNetworkReply(service, reply, static_cast<size_t>(length), nullptr, from, &batch);
         }
-        if (!SearchReplyWaiting(wParam)) break;
+        if (!SearchReplyWaiting(wParam)) return;
+        if (GetTickCount64() - start >= kNoticeBudgetMs) break;
     }
+    PostMessageA(service, PNXM_SEARCH_SOCKET, wParam, lParam);
 }

@@ -39,14 +39,5 @@ constexpr ULONGLONG kNetworkNoticeGapMs = 30001;
 bool NetworkNoticeDue(uint32_t specialOptions, uint16_t serverStatus, bool noticedBefore, ULONGLONG lastNotice,
                       ULONGLONG now);
 
-// The error kind given to a server's devices and storage when it stops answering: 5 while
-// the analysis has not reached its channels (state 11 or lower), else 4.
-int NoAnswerErrorKind(uint16_t analysisState);
-
-// WM_TIMER kTimerTimeOut of a server window: a TimeOut or Status tick by the record's timer
-// kind; a tick of a stopped session timer only kills it.
-void OnSessionTimerTick(HWND serverWindow);
-
-// The TimeOut and Status ticks themselves (kTimerStatus goes to OnStatusTick directly).
-void OnTimeOutTick(HWND serverWindow);
-void OnStatusTick(HWND serverWindow);
+// The Timer setting: the gap between device-list polls in ms; 0 never polls.
+uint32_t TimerSetting();

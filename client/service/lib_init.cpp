@@ -35,7 +35,8 @@ namespace {
 bool g_winsockStarted = false;  // library lock (set and cleared with the init flag)
 
 // Claims the transition under the lock so that two callers never both run it; the work
-// itself runs outside the lock because the helper pipe may wait up to five seconds.
+// itself runs outside the lock: it loads a system library and starts Winsock, which take
+// the loader's lock, and no thread may wait for that while it holds the library lock.
 bool ClaimInitialized(bool wanted) {
     LibraryLock lock;
     if (g_lib.initialized == wanted) return false;
@@ -45,20 +46,15 @@ bool ClaimInitialized(bool wanted) {
 }  // namespace
 
 namespace {
-// The helper service's "forget every pair" record is due. Sending it may wait for a busy
-// pipe, which must not happen under the loader lock: loading only marks it due, and the first
-// call into the library sends it, before any pair record can go out.
-bool g_clearPairsDue = false;  // library lock
+// Set while the loader runs the library's start or end. The helper service's "forget every
+// pair" record is sent by a thread of the library, which cannot start under the loader lock:
+// loading only marks it due, and the first call into the library starts its thread (any pair
+// record sent before that sends it first).
 bool g_inLoader = false;
 }  // namespace
 
 void SendDueHelperClear() {
-    {
-        LibraryLock lock;
-        if (!g_clearPairsDue || g_inLoader) return;
-        g_clearPairsDue = false;
-    }
-    HelperPipeClearPairs();
+    if (!g_inLoader) SendDueHelperClearInBackground();
 }
 
 void LibraryAttach(HINSTANCE instance) {
@@ -116,10 +112,7 @@ int OneTimeInitialize() {
     RegisterMonitorWindowClass(g_lib.instance, kMonitorReassemblySize);
     ResetSearchSettings();
     ResetServiceProperties();
-    {
-        LibraryLock lock;
-        g_clearPairsDue = true;
-    }
+    MarkHelperClearDue();
     SendDueHelperClear();
     BuildLocalAddressList();
     return 1;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "automation_threads.h"
 #include "lib_init.h"
 #include "lib_state.h"
 #include "pnxscapi.h"
@@ -19,6 +21,10 @@
 inline void EnsureLibraryAttached() {
     static const bool attached = [] {
         LibraryAttach(GetModuleHandleA(nullptr));
+        // A test program ends through its runtime's exit, which tears the library's statics down
+        // while its threads may still run (a loaded library's threads are gone by then): they
+        // end first.
+        std::atexit([] { WaitAutomationThreads(10000); });
         return true;
     }();
     (void)attached;

@@ -96,6 +96,7 @@ def test_application_list_of_a_two_program_script(box):
     _, page, _ = wizard.next("applications")
     items = gui.must("listview", page, 1057)["items"]
     assert [(i["text"], i["checked"]) for i in items] == [("Quelbo Plus", True), ("Extras", False)], items
+    assert gui.must("rowheight", page, 1057)["height"] >= 18, "a row holds its 16-pixel tick and icon"
     wizard.photograph("applications")
     assert wizard.button(BACK)["enabled"]
     gui.must("press", wizard.frame["hwnd"], CANCEL)
@@ -119,6 +120,16 @@ def test_interactive_install_gives_the_silent_result(box):
     wizard.photograph("license")
     _, page, controls = wizard.next("folder")
     assert controls[1018]["text"] == DEFAULT_FOLDER
+    wizard.photograph("folder")
+
+    # The browser opened on a folder not made yet and left with OK untouched keeps that folder.
+    gui.must("press", page, 1011)
+    browser = gui.must("wait", "#32770", "Choose the install folder", 30000)
+    assert gui.children(browser["hwnd"])[1041]["text"] == DEFAULT_FOLDER
+    gui.screenshot_png(os.path.join(box.root, "browser.png"), browser["rect"])
+    gui.must("press", browser["hwnd"], 1)
+    gui.must("gone", browser["hwnd"], 10000)
+    assert wizard.page()[2][1018]["text"] == DEFAULT_FOLDER
 
     # The folder browser refuses a path too long, a bare drive and a part ending in a full stop.
     gui.must("press", page, 1011)

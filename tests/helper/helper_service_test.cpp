@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,8 +49,8 @@ DWORD ServiceState(SC_HANDLE service) {
 }
 
 // Removes a service of that name left by an earlier run.
-void RemoveService(SC_HANDLE manager) {
-    SC_HANDLE old = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
+void RemoveService(SC_HANDLE manager, const char* name) {
+    SC_HANDLE old = OpenServiceA(manager, name, SERVICE_ALL_ACCESS);
     if (!old) return;
     SERVICE_STATUS status = {};
     ControlService(old, SERVICE_CONTROL_STOP, &status);
@@ -69,13 +70,13 @@ std::string ReadLog() {
 // at the end. Its log beside the program starts empty.
 class InstalledService {
 public:
-    InstalledService() {
+    explicit InstalledService(const char* name = kServiceName) {
         DeleteFileA(BesideTest("usbhelper.log").c_str());
         manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (!manager_) return;
-        RemoveService(manager_);
+        RemoveService(manager_, name);
         std::string command = Quoted(BesideTest("usbhelper.exe")) + " /service";
-        service_ = CreateServiceA(manager_, kServiceName, kServiceName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+        service_ = CreateServiceA(manager_, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
                                   nullptr, nullptr, nullptr);
     }
@@ -94,6 +95,25 @@ public:
 
     SC_HANDLE get() const { return service_; }
 
+    // Ends its process as a crash would. Wine's service manager does not see the process end
+    // and keeps the service running until the session ends: it is left to the next run.
+    bool Kill() {
+        SERVICE_STATUS_PROCESS status = {};
+        DWORD needed = 0;
+        if (!QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                  &needed)) {
+            return false;
+        }
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, status.dwProcessId);
+        if (!process) return false;
+        bool killed = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        if (ServiceState(service_) == SERVICE_STOPPED) return killed;
+        CloseServiceHandle(service_);
+        service_ = nullptr;
+        return killed;
+    }
+
     // Starts it and waits until it serves the pipe.
     bool StartServing() const {
         return StartServiceA(service_, 0, nullptr) &&
@@ -105,6 +125,17 @@ private:
     SC_HANDLE manager_ = nullptr;
     SC_HANDLE service_ = nullptr;
 };
+
+// Sets the printer's comment as an administrator would.
+bool SetComment(const TestPrinter& printer, const char* comment) {
+    bool set = false;
+    printer.WithRecord([&](PRINTER_INFO_2A& info, HANDLE handle) {
+        info.pComment = const_cast<char*>(comment);
+        info.pSecurityDescriptor = nullptr;
+        set = SetPrinterA(handle, 2, reinterpret_cast<BYTE*>(&info), 0);
+    });
+    return set;
+}
 
 // A client that opens the pipe, writes part of a record and holds on.
 HANDLE HoldPartialRecord(const std::string& pipe) {
@@ -132,6 +163,19 @@ TEST(HelperService, StartedByHandEndsWithoutAPipe) {
     EXPECT_EQ(code, 0u);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+}
+
+// The service installer records the program's version.
+TEST(HelperService, CarriesItsVersion) {
+    std::string path = BesideTest("usbhelper.exe");
+    DWORD handle = 0;
+    std::vector<BYTE> block(GetFileVersionInfoSizeA(path.c_str(), &handle));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &size));
+    EXPECT_NE(info->dwFileVersionMS | info->dwFileVersionLS, 0u);
 }
 
 TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
@@ -204,6 +248,65 @@ TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
     EXPECT_EQ(bystander.Comment(), "my own note");
 }
 
+// A printer's own comment is kept while the service marks it and comes back whichever way the
+// mark goes: the pair's removal, the library's clear record, the service's stop, or the next
+// start after the service was killed. An administrator's change made while it is marked is
+// what comes back.
+TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
+    const std::string text = IniComment();
+    ASSERT_FALSE(text.empty());
+    TestPrinter printer(UniqueName("QZHN") + ":", "admin note");
+    ASSERT_TRUE(printer.ok());
+    const char* port = printer.port().c_str();
+    InstalledService service;
+    ASSERT_NE(service.get(), nullptr) << GetLastError();
+    ASSERT_TRUE(service.StartServing()) << GetLastError();
+    ASSERT_EQ(HelperPipeClearPairs(), 1);
+
+    auto marked = [&] { return WaitFor([&] { return printer.Comment() == text; }); };
+    auto restored = [&](const char* comment) { return WaitFor([&] { return printer.Comment() == comment; }); };
+    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
+    EXPECT_TRUE(restored("admin note")) << printer.Comment();
+
+    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(HelperPipeClearPairs(), 1);
+    EXPECT_TRUE(restored("admin note")) << printer.Comment();
+
+    // A pair sent again while listed changes nothing and wakes nobody: the comment an
+    // administrator set meanwhile stays until the next round.
+    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+    EXPECT_TRUE(marked());
+    ASSERT_TRUE(SetComment(printer, "admin note 2"));
+    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+    Sleep(1500);
+    EXPECT_EQ(printer.Comment(), "admin note 2");
+    // The removal of a pair the printer no longer shows the mark of leaves its comment.
+    EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
+    Sleep(1000);
+    EXPECT_EQ(printer.Comment(), "admin note 2");
+
+    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+    EXPECT_TRUE(marked());
+    SERVICE_STATUS status = {};
+    EXPECT_TRUE(ControlService(service.get(), SERVICE_CONTROL_STOP, &status));
+    EXPECT_TRUE(WaitFor([&] { return ServiceState(service.get()) == SERVICE_STOPPED; }, 15000));
+    EXPECT_EQ(printer.Comment(), "admin note 2");
+
+    {
+        InstalledService killed("QZ Helper Kill Test");
+        ASSERT_TRUE(killed.StartServing()) << GetLastError();
+        ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        EXPECT_TRUE(marked());
+        ASSERT_TRUE(killed.Kill());
+    }
+    EXPECT_EQ(printer.Comment(), text);
+    ASSERT_TRUE(service.StartServing()) << GetLastError();
+    EXPECT_TRUE(restored("admin note 2")) << printer.Comment();
+}
+
 // A program that made the pipe before the service started would get the records that are meant
 // for the service: the service does not serve beside it, it stops with an error and says why.
 TEST(HelperService, StopsWhenAnotherProgramHoldsItsPipe) {
@@ -227,13 +330,16 @@ TEST(HelperService, StopsWhenAnotherProgramHoldsItsPipe) {
 }
 
 // Clients that connect and send nothing, again as soon as they are dropped, hold only their own
-// instances: the library's records get through at once. A flood of pairs fills the table to its
-// cap of 256 and no further, and the service still answers.
+// instances: the library's records get through at once, and a stop with them still ends in time
+// and takes every mark back. A flood of pairs fills the table to its cap of 256 and no further,
+// and the service still answers. A record written while the server is busy with a long clear is
+// served, not dropped at the writer's deadline.
 TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     const std::string text = IniComment();
     ASSERT_FALSE(text.empty());
-    TestPrinter printers[4] = {{UniqueName("QZHV") + ":", ""}, {UniqueName("QZHW") + ":", ""},
-                               {UniqueName("QZHX") + ":", ""}, {UniqueName("QZHY") + ":", ""}};
+    TestPrinter printers[5] = {{UniqueName("QZHV") + ":", ""}, {UniqueName("QZHW") + ":", ""},
+                               {UniqueName("QZHX") + ":", ""}, {UniqueName("QZHY") + ":", ""},
+                               {UniqueName("QZHZ") + ":", "own"}};
     for (const TestPrinter& printer : printers) ASSERT_TRUE(printer.ok());
     InstalledService service;
     ASSERT_NE(service.get(), nullptr) << GetLastError();
@@ -243,7 +349,7 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
 
     std::atomic<bool> holding{true};
     std::vector<std::thread> holders;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 16; ++i) {
         holders.emplace_back([&] {
             while (holding.load()) {
                 HANDLE client = CreateFileA(pipe.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
@@ -257,15 +363,22 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
             }
         });
     }
+    auto stopHolders = [&] {
+        holding.store(false);
+        for (std::thread& holder : holders) holder.join();
+        holders.clear();
+    };
+    struct Joiner {
+        std::function<void()> join;
+        ~Joiner() { join(); }
+    } joiner{stopHolders};
     Sleep(300);  // the holders are connected
-    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
+        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, printers[i].port().c_str()), 1) << i;
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(elapsed.count(), 2000) << i;
     }
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    holding.store(false);
-    for (std::thread& holder : holders) holder.join();
-    EXPECT_LT(elapsed.count(), 2000);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(WaitFor([&] { return printers[i].Comment() == text; })) << i;
 
     // With the three pairs above, the 254th flood pair is the first the full table refuses.
@@ -285,6 +398,36 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, driver, port), 1);
     EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, printers[3].port().c_str()), 1);
     EXPECT_TRUE(WaitFor([&] { return printers[3].Comment() == text; }));
+
+    // A client connects, the clear record of the full table comes in, the client writes its pair.
+    HANDLE client = OpenPipeClient(pipe);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    Sleep(300);
+    std::thread clearer([] { HelperPipeClearPairs(); });
+    Joiner clearerJoiner{[&] {
+        if (clearer.joinable()) clearer.join();
+    }};
+    Sleep(300);
+    std::string record = RecordBytes(kHelperPipeAddPair, kTestDriver, printers[4].port());
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(client, record.data(), static_cast<DWORD>(record.size()), &written, nullptr));
+    FlushFileBuffers(client);
+    CloseHandle(client);
+    clearer.join();
+    EXPECT_TRUE(WaitFor([&] { return printers[4].Comment() == text; }, 8000)) << printers[4].Comment();
+    EXPECT_TRUE(WaitFor([&] { return printers[0].Comment().empty(); }, 8000));
+
+    EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, printers[0].port().c_str()), 1);
+    EXPECT_TRUE(WaitFor([&] { return printers[0].Comment() == text; }));
+    auto start = std::chrono::steady_clock::now();
+    SERVICE_STATUS status = {};
+    EXPECT_TRUE(ControlService(service.get(), SERVICE_CONTROL_STOP, &status));
+    EXPECT_TRUE(WaitFor([&] { return ServiceState(service.get()) == SERVICE_STOPPED; }, 15000));
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    stopHolders();
+    EXPECT_LT(elapsed.count(), kStopWaitHintMs);
+    EXPECT_EQ(printers[0].Comment(), "");
+    EXPECT_EQ(printers[4].Comment(), "own");
 }
 
 }  // namespace

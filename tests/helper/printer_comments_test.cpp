@@ -15,28 +15,47 @@ using helper_test::TestIni;
 using helper_test::TestPrinter;
 using helper_test::UniqueName;
 
-using PrinterCommentsTest = helper_test::WithPairTable;
+// A pair table and a mark store of the test's own.
+class PrinterCommentsTest : public helper_test::WithPairTable {
+protected:
+    ~PrinterCommentsTest() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, markKey_.c_str()); }
+    const std::string markKey_ = "Software\\" + UniqueName("QzHelperMarks");
+};
 
 TEST_F(PrinterCommentsTest, MarksListedPairsAndRestoresThem) {
     std::string text = "Marked " + UniqueName("");
     TestIni ini(text);
-    TestPrinter listed(UniqueName("QZHA") + ":", "");
+    TestPrinter listed(UniqueName("QZHA") + ":", "admin note: 3rd floor");
     TestPrinter otherPort(UniqueName("QZHB") + ":", "");
-    TestPrinter carrier(UniqueName("QZHC") + ":", text);  // carries the text but is no longer listed
+    TestPrinter carrier(UniqueName("QZHC") + ":", text);  // carries the text but is not listed
     TestPrinter user(UniqueName("QZHD") + ":", "my own note");
-    ASSERT_TRUE(listed.ok() && otherPort.ok() && carrier.ok() && user.ok());
+    TestPrinter changed(UniqueName("QZHG") + ":", "old note");
+    ASSERT_TRUE(listed.ok() && otherPort.ok() && carrier.ok() && user.ok() && changed.ok());
     AddPairRow(list_, 0, "qz helper TEST driver", listed.port().c_str());
+    AddPairRow(list_, 0, helper_test::kTestDriver, changed.port().c_str());
     AddPairRow(list_, 0, helper_test::kTestDriver, "QZHB_nothing:");
 
     PrinterSetLock still;
-    MarkListedPrinters(list_, ReadCommentText(ini.path()));
+    ASSERT_TRUE(ReconcileMarks(list_, ReadCommentText(ini.path()), markKey_));
     EXPECT_EQ(listed.Comment(), text);
+    EXPECT_EQ(changed.Comment(), text);
     EXPECT_EQ(otherPort.Comment(), "");
-    EXPECT_EQ(user.Comment(), "my own note");
-
-    ASSERT_EQ(RestorePrinterComments(ini.path(), helper_test::kTestDriver, listed.port().c_str()), 1);
-    EXPECT_EQ(listed.Comment(), "");
     EXPECT_EQ(carrier.Comment(), "");
+    EXPECT_EQ(user.Comment(), "my own note");
+    // A second round writes nothing and saves nothing over the kept comments.
+    ASSERT_TRUE(ReconcileMarks(list_, text, markKey_));
+    EXPECT_EQ(listed.Comment(), text);
+
+    // The marks go: the comment each had comes back, unless someone set another over the mark.
+    ASSERT_TRUE(changed.WithRecord([](PRINTER_INFO_2A& info, HANDLE handle) {
+        info.pComment = const_cast<char*>("new note");
+        info.pSecurityDescriptor = nullptr;
+        SetPrinterA(handle, 2, reinterpret_cast<BYTE*>(&info), 0);
+    }));
+    DeleteAllPairRows(list_);
+    ASSERT_TRUE(ReconcileMarks(list_, text, markKey_));
+    EXPECT_EQ(listed.Comment(), "admin note: 3rd floor");
+    EXPECT_EQ(changed.Comment(), "new note");
     EXPECT_EQ(user.Comment(), "my own note");
 }
 
@@ -48,8 +67,9 @@ TEST_F(PrinterCommentsTest, EmptyTextNeitherMarksNorClears) {
     AddPairRow(list_, 0, helper_test::kTestDriver, printer.port().c_str());
 
     PrinterSetLock still;
-    MarkListedPrinters(list_, ReadCommentText(ini.path()));
-    EXPECT_EQ(RestorePrinterComments(ini.path(), helper_test::kTestDriver, printer.port().c_str()), 1);
+    EXPECT_TRUE(ReconcileMarks(list_, ReadCommentText(ini.path()), markKey_));
+    DeleteAllPairRows(list_);
+    EXPECT_TRUE(ReconcileMarks(list_, ReadCommentText(ini.path()), markKey_));
     EXPECT_EQ(printer.Comment(), "my own note");
 }
 

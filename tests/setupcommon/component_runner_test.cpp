@@ -55,10 +55,10 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
                   "[DRIVER_BUS]\r\nNAME=Bus\r\nPATH=missing;NTamd64\r\nINFFILE=none.inf\r\n"
                   "[FILE_GONE]\r\nNAME=Gone\r\n[FILE_TOOL]\r\nNAME=Tool\r\n[SERVICE_SVC]\r\nNAME=Svc\r\n");
     const struct { const char* order; const char* failing; uint32_t code; bool serviceRan; } kOrders[] = {
-        {"", "BUS", 3, false},              // drivers first: an INF that is not there
+        {"", "BUS", 2, false},              // drivers first: an INF that is not there
         {"FILE;DRIVER", "TOOL", 2, false},  // programs first, no services: a missing program at install
         {"SERVICE;FILE", "TOOL", 2, true},
-        {"BOGUS;FILE", "BUS", 3, false},    // an unknown first place: the default order
+        {"BOGUS;FILE", "BUS", 2, false},    // an unknown first place: the default order
     };
     for (const auto& o : kOrders) {
         TestSet t(ini, "Qz Order App", o.order);
@@ -69,7 +69,7 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
         EXPECT_STREQ(t.error.name, o.failing) << o.order;
         EXPECT_EQ(t.error.code, o.code) << o.order;
         EXPECT_EQ(t.set.services[0].done, o.serviceRan ? 1u : 0u) << o.order;
-        if (o.code == 2) {
+        if (std::string(o.failing) == "TOOL") {
             EXPECT_EQ(t.set.files[0].done, 1u);  // a missing program is nothing to run at removal
         }
     }
@@ -115,6 +115,12 @@ TEST(ComponentRunner, AnEntryWithoutItsIniOrSectionIsAFailure) {
         EXPECT_EQ(error.code, file == &ini ? kSetupBadArgument : kSetupComponentIniMissing);
         EXPECT_EQ(set.services[0].done, 0u);
         EXPECT_EQ(set.files[0].done, 0u);
+        // Going past failures, the run names the first and still takes the program entry.
+        error = {};
+        EXPECT_EQ(RunComponents(nullptr, &set, kRunDrivers | kRunServices | kRunFiles | kRunPastFailures), 1);
+        EXPECT_STREQ(error.name, "NOPE");
+        EXPECT_EQ(set.files[0].result, file == &ini ? 0u : kSetupComponentIniMissing);
+        EXPECT_EQ(set.files[0].done, file == &ini ? 1u : 0u);
         FreeComponentLists(&set);
     }
 }

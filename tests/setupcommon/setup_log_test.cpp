@@ -109,6 +109,25 @@ TEST_F(SetupLog, LogSettingPlacesAndHidesTheFolders) {
     EXPECT_EQ(StepLogPath(), DriveRoot() + folder + "\\Setup.txt");
 }
 
+// The folder of the log may be there already, made by anyone: it keeps its attributes, and a
+// log file there that leads into another file (a hard link a user made) is not written.
+TEST_F(SetupLog, LogSettingLeavesFoldersItDidNotMakeAndWritesNoFileThroughALink) {
+    ScratchFolder dir("log_own");
+    std::string folder = dir / "Theirs";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    SetLogFile((folder + "\\Setup.txt;HIDE").c_str());
+    LogFlags = kLogStepFile | kLogFileOps;
+    ASSERT_EQ(WriteSetupLog("line"), 1);
+    EXPECT_FALSE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+    std::string target = dir / "system.ini";
+    WriteFileText(target, "keep");
+    ASSERT_TRUE(CreateHardLinkA((folder + "\\Filelog.txt").c_str(), target.c_str(), nullptr));
+    EXPECT_EQ(WriteFileLog("planted"), 0);
+    EXPECT_EQ(ReadFileText(target), "keep");
+    EXPECT_EQ(WriteSetupLog("still"), 1);
+}
+
 TEST_F(SetupLog, TwoThreadsNeverMixTheirLines) {
     ScratchFolder dir("log_threads");
     SetLogFile((dir.path() + "\\Setup.txt").c_str());

@@ -34,26 +34,49 @@ TEST(HelperPipeRecord, TextsMustFitWithTheirTerminator) {
     EXPECT_EQ(HelperPipeSend(1, std::string(300, 'd').c_str(), "p"), 0);
 }
 
-TEST(HelperPipeSend, ClearRecordReachesTheService) {
-    HANDLE pipe = CreateNamedPipeA(HelperPipeName(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0,
-                                   nullptr);
-    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    std::string received;
-    std::thread server([&] {
-        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
-        char buffer[512];
-        DWORD got = 0;
-        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) received.append(buffer, got);
-        DisconnectNamedPipe(pipe);
-    });
-    EXPECT_EQ(HelperPipeClearPairs(), 1);
-    server.join();
-    CloseHandle(pipe);
-    ASSERT_EQ(received.size(), sizeof(HelperPipeRecord));
-    EXPECT_EQ(received[0], 3);
-    EXPECT_EQ(received[1], 0);
-    EXPECT_STREQ(received.data() + 2, "Dummy");
-    EXPECT_STREQ(received.data() + 258, "Dummy");
+// Against a service that serves the record and lets go, and one that accepts and never reads
+// (with room in the pipe for the record, or none): the writer never waits past its bound, and
+// says 1 only when the whole record went in.
+TEST(HelperPipeSend, TheRecordGoesOutWithinItsBound) {
+    struct Case {
+        DWORD buffer;
+        bool reads;
+        int result;
+    };
+    for (const Case& c : {Case{512, true, 1}, Case{4096, false, 1}, Case{0, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "buffer " << c.buffer << (c.reads ? ", reads" : ", never reads"));
+        HANDLE pipe = CreateNamedPipeA(HelperPipeName(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, c.buffer,
+                                       c.buffer, 0, nullptr);
+        ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+        std::string received;
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread server([&] {
+            if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+                char buffer[512];
+                DWORD got = 0;
+                // Like the service: one whole record, then the connection is let go.
+                while (c.reads && received.size() < sizeof(HelperPipeRecord) &&
+                       ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+                    received.append(buffer, got);
+                }
+                if (!c.reads) WaitForSingleObject(done, 20000);
+            }
+            DisconnectNamedPipe(pipe);
+        });
+        ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(HelperPipeClearPairs(), c.result);
+        EXPECT_LT(GetTickCount64() - start, kHelperPipeRecordMs + 2000);
+        SetEvent(done);
+        server.join();
+        CloseHandle(done);
+        CloseHandle(pipe);
+        if (!c.reads) continue;
+        ASSERT_EQ(received.size(), sizeof(HelperPipeRecord));
+        EXPECT_EQ(received[0], 3);
+        EXPECT_EQ(received[1], 0);
+        EXPECT_STREQ(received.data() + 2, "Dummy");
+        EXPECT_STREQ(received.data() + 258, "Dummy");
+    }
 }
 
 // Without the service the writer fails at once, and says so in the log: a pair the service

@@ -6,6 +6,8 @@
 #include "app_ids.h"
 #include "dialog_layout.h"
 #include "list_state.h"
+#include "list_view.h"
+#include "tree_view.h"
 #include "view_batch.h"
 #include "../../../client/server_entry.h"
 #include "pnx_api.h"
@@ -134,7 +136,10 @@ bool AnyServerReachable() {
 
 LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kListResortMessage) {
-        FlushViews(list);
+        EndViewBurst();
+        FlushTreeChanges();
+        FlushListChanges(list);
+        ReleaseViewRedraw();
         return 0;
     }
     if (message == kListCommandsMessage) {

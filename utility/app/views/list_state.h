@@ -44,7 +44,6 @@ struct ListViewState {
     HWND commandsPending = nullptr;  // the dialog whose buttons are to be recomputed
 };
 
-constexpr UINT kListResortMessage = WM_APP + 0x101;
 constexpr UINT kListCommandsMessage = WM_APP + 0x102;
 
 extern ListViewState g_listView;

@@ -217,6 +217,7 @@ uint32_t HeaderColumnId(HWND list, int column) {
 void InitListView(HWND list) {
     ListViewState& s = g_listView;
     s.list = list;
+    SetViewFlushWindow(list);
     s.rowFont = CreateIniFont(StyledFontKey(L"LIST").c_str(), g_app.iniPath);
     LoadDib(&s.selFocus, MAKEINTRESOURCEW(223), FALSE);
     LoadDib(&s.sel, MAKEINTRESOURCEW(224), FALSE);

@@ -1,9 +1,5 @@
 #include "view_batch.h"
 
-#include "list_state.h"
-#include "list_view.h"
-#include "tree_view.h"
-
 namespace {
 
 struct HeldView {
@@ -15,6 +11,7 @@ struct BatchState {
     bool flushPending = false;
     int changes = 0;  // changes since the last flush
     HeldView held[2];
+    HWND flushWindow = nullptr;
 };
 
 BatchState g_batch;
@@ -34,8 +31,10 @@ void Hold(HWND view) {
 
 }  // namespace
 
+void SetViewFlushWindow(HWND list) { g_batch.flushWindow = list; }
+
 bool NoteViewChange(HWND view) {
-    HWND list = g_listView.list;
+    HWND list = g_batch.flushWindow;
     if (!view || !list || !IsWindow(list)) return false;
     if (!g_batch.flushPending) {
         g_batch.flushPending = PostMessageW(list, kListResortMessage, 0, 0) != FALSE;
@@ -70,10 +69,7 @@ void ReleaseViewRedraw() {
     }
 }
 
-void FlushViews(HWND list) {
+void EndViewBurst() {
     g_batch.flushPending = false;
     g_batch.changes = 0;
-    FlushTreeChanges();
-    FlushListChanges(list);
-    ReleaseViewRedraw();
 }

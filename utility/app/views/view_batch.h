@@ -8,6 +8,14 @@
 
 #include <windows.h>
 
+// The list's private message that asks for the flush: the list's window procedure ends the
+// burst (EndViewBurst), brings the list's and the tree's pending work up to date and lets
+// every held view redraw again (ReleaseViewRedraw).
+constexpr UINT kListResortMessage = WM_APP + 0x101;
+
+// The window that the flush message goes to: the device list, once it exists.
+void SetViewFlushWindow(HWND list);
+
 // A change of `view` (the device list or the tree) is about to be made: the flush is asked
 // for, and from the second change before it the view's redraw is held off until then.
 // Returns false when no flush can come (no list, no message queue): the caller then finishes
@@ -17,6 +25,5 @@ bool NoteViewChange(HWND view);
 bool ViewRedrawHeld(HWND view);
 // Every held view redraws again, whole. Also called before a view is shown or hidden.
 void ReleaseViewRedraw();
-// The flush (the list's private message): the list's and the tree's pending work, then
-// redraw back on.
-void FlushViews(HWND list);
+// The flush has come: changes from now on ask for a new one.
+void EndViewBurst();
