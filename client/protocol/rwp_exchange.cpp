@@ -47,25 +47,20 @@ bool AwaitProgress(UdpSocket& socket, CRwpStreamRecv& stream, ULONGLONG deadline
     }
 }
 
-// Sends `request` and waits for a fragment at `offset` that makes progress. False after
-// kBlockingAttempts sends without one, or when the exchange's `end` has come (a send made
-// before it waits its one second).
-bool FetchFragment(UdpSocket& socket, const AddressRecord& peer, const uint8_t* request,
-                   uint8_t* datagram, size_t datagramCapacity, size_t offset, ULONGLONG end,
-                   rwp::ReplyFragment& fragment) {
+// Sends `request` and takes the reply into `reply` (rwp::TakeBlockingFragment). Skip after
+// kBlockingAttempts sends without a fragment that makes progress, or when the exchange's
+// `end` has come (a send made before it waits its one second).
+rwp::FragmentStep FetchFragment(UdpSocket& socket, const AddressRecord& peer, const uint8_t* request,
+                                uint8_t* reply, size_t capacity, size_t* total, ULONGLONG end) {
+    uint8_t datagram[rwp::kReceiveBufferSize];
     for (int attempt = 0; attempt < kBlockingAttempts && ::GetTickCount64() < end; ++attempt) {
-        int received = socket.SendAndWait(peer, request, rwp::kHeaderSize, datagram,
-                                          datagramCapacity);
+        int received = socket.SendAndWait(peer, request, rwp::kHeaderSize, datagram, sizeof(datagram));
         if (received < 0) continue;
-        if (rwp::ParseReplyFragment(datagram, static_cast<size_t>(received), fragment) !=
-            rwp::ReplyStatus::Ok)
-            continue;
-        if (fragment.offset != static_cast<uint16_t>(offset)) continue;
-        // An empty fragment that promises more would have us ask the same offset forever.
-        if (fragment.more != 0 && fragment.length == 0) continue;
-        return true;
+        rwp::FragmentStep step =
+            rwp::TakeBlockingFragment(datagram, static_cast<size_t>(received), reply, capacity, total);
+        if (step != rwp::FragmentStep::Skip) return step;
     }
-    return false;
+    return rwp::FragmentStep::Skip;
 }
 
 }  // namespace
@@ -138,24 +133,24 @@ int RwpBlockingRequest(uint32_t serverAddressNet, const char* command, uint8_t* 
     UdpSocket socket;  // closed on every way out
     if (!socket.CreateBound(0)) return -1;
 
-    uint8_t datagram[rwp::kReceiveBufferSize];
     size_t total = 0;
     const ULONGLONG end =
         ::GetTickCount64() + RwpExchangeBound(UdpSocket::kSendAndWaitMs, kBlockingAttempts);
     for (;;) {
-        rwp::ReplyFragment fragment;
-        if (!FetchFragment(socket, peer, request, datagram, sizeof(datagram), total, end, fragment))
-            return -1;
-        if (fragment.length > capacity - total) return -1;
-        if (fragment.length) std::memcpy(reply + total, fragment.data, fragment.length);
-        total += fragment.length;
-        if (fragment.more == 0) {
+        switch (FetchFragment(socket, peer, request, reply, capacity, &total, end)) {
+        case rwp::FragmentStep::Taken:
+            rwp::BuildShortRequest(request, rwp::kTypeNext, command, static_cast<uint16_t>(total));
+            break;
+        case rwp::FragmentStep::Last: {
             // The end handshake only tells the server it may forget the reply; its answer
             // changes nothing here.
+            uint8_t datagram[rwp::kReceiveBufferSize];
             rwp::BuildShortRequest(request, rwp::kTypeEnd, command, static_cast<uint16_t>(total));
             socket.SendAndWait(peer, request, rwp::kHeaderSize, datagram, sizeof(datagram));
             return static_cast<int>(total);
         }
-        rwp::BuildShortRequest(request, rwp::kTypeNext, command, static_cast<uint16_t>(total));
+        default:
+            return -1;  // no fragment came, or the reply does not fit
+        }
     }
 }

@@ -64,4 +64,16 @@ ReplyStatus ParseReplyFragment(const void* datagram, size_t size, ReplyFragment&
     return ReplyStatus::Ok;
 }
 
+FragmentStep TakeBlockingFragment(const void* datagram, size_t size, uint8_t* reply,
+                                  size_t capacity, size_t* total) {
+    ReplyFragment fragment;
+    if (ParseReplyFragment(datagram, size, fragment) != ReplyStatus::Ok) return FragmentStep::Skip;
+    if (fragment.offset != static_cast<uint16_t>(*total)) return FragmentStep::Skip;
+    if (fragment.more != 0 && fragment.length == 0) return FragmentStep::Skip;
+    if (*total > capacity || fragment.length > capacity - *total) return FragmentStep::Overflow;
+    if (fragment.length) std::memcpy(reply + *total, fragment.data, fragment.length);
+    *total += fragment.length;
+    return fragment.more == 0 ? FragmentStep::Last : FragmentStep::Taken;
+}
+
 }  // namespace rwp

@@ -97,4 +97,13 @@ enum class ReplyStatus {
 // bytes are inside the datagram.
 ReplyStatus ParseReplyFragment(const void* datagram, size_t size, ReplyFragment& out);
 
+// One datagram of a blocking request, the reply gathered in `reply` (`capacity` bytes) of
+// which `*total` came so far. Skip: not a whole fragment at `*total` that makes progress (an
+// empty fragment promising more would have the same offset asked for ever); ask again.
+// Overflow: it would not fit. Taken and Last copy the data and advance `*total`; Last is the
+// reply's final fragment.
+enum class FragmentStep { Skip, Taken, Last, Overflow };
+FragmentStep TakeBlockingFragment(const void* datagram, size_t size, uint8_t* reply,
+                                  size_t capacity, size_t* total);
+
 }  // namespace rwp

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of rwp_reply_fuzz.cpp (see its input format) into corpus/rwp_reply."""
+"""Writes the seed corpora of the request/response targets (rwp_reply_fuzz.cpp,
+rwp_channel_fuzz.cpp, rwp_blocking_fuzz.cpp; see their input formats) into corpus/<target>."""
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "corpus", "rwp_reply")
 
 
 def reply(kind, more, offset, data, length=None):
@@ -14,6 +14,16 @@ def reply(kind, more, offset, data, length=None):
 
 def seed(setup, *datagrams):
     return bytes([setup]) + b"".join(struct.pack(">H", len(d)) + d for d in datagrams)
+
+
+def again(datagram):
+    """A datagram of the channel target that comes after the request was asked again."""
+    return (0x8000 | len(datagram), datagram)
+
+
+def channel_seed(setup, *datagrams):
+    parts = [d if isinstance(d, tuple) else (len(d), d) for d in datagrams]
+    return bytes([setup]) + b"".join(struct.pack(">H", n) + d for n, d in parts)
 
 
 body = bytes((65 + (i * 7) % 26) for i in range(1300))
@@ -38,7 +48,32 @@ SEEDS = {
     "short_datagram": seed(0, b"\x00\x01\x00"),
 }
 
-os.makedirs(OUT, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+big = bytes((i * 13) & 0xFF for i in range(40960))
+big_fragments = [reply(1 if o == 0 else 2, 1 if o + 512 < len(big) else 0, o, big[o:o + 512])
+                 for o in range(0, len(big), 512)]
+
+CHANNEL_SEEDS = {
+    "whole_reply": channel_seed(0, first, middle, last, end, first),
+    "forty_kilobytes": channel_seed(0, *big_fragments, reply(3, 0, len(big), b"")),
+    "asked_again_mid_reply": channel_seed(0, first, middle, again(first), middle, last, end),
+    "past_the_limit": channel_seed(3, reply(1, 1, 0, b"12345678"), reply(2, 0, 8, b"9")),
+    "end_reply_with_data": channel_seed(2, reply(1, 0, 0, b""), reply(3, 0, 0, body[:1300])),
+    "gap_and_duplicate": channel_seed(1, first, reply(2, 1, 1024, b"gap"), first, middle, middle),
+}
+
+BLOCKING_SEEDS = {
+    "whole_reply": seed(1, first, middle, last),
+    "forty_kilobytes": seed(0, *big_fragments),
+    "empty_fragment_promising_more": seed(0, reply(1, 1, 0, b""), first, middle, last),
+    "gap_and_stale": seed(0, first, reply(2, 1, 1024, b"gap"), first, middle, last),
+    "overflow": seed(3, reply(1, 1, 0, b"12345678"), reply(2, 0, 8, b"9")),
+    "no_buffer": seed(4, reply(1, 0, 0, b""), reply(1, 0, 0, b"x")),
+    "bad_length": seed(2, reply(1, 0, 0, b"0123456789", 600)),
+}
+
+for target, seeds in (("rwp_reply", SEEDS), ("rwp_channel", CHANNEL_SEEDS), ("rwp_blocking", BLOCKING_SEEDS)):
+    out = os.path.join(HERE, "corpus", target)
+    os.makedirs(out, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)

@@ -12,6 +12,8 @@ root=$(cd "$here/../.." && pwd)
 
 declare -A sources=(
   [rwp_reply]="$root/client/protocol/rwp_packet.cpp $root/client/protocol/rwp_stream.cpp"
+  [rwp_channel]="$root/client/protocol/rwp_packet.cpp $root/client/protocol/rwp_stream.cpp"
+  [rwp_blocking]="$root/client/protocol/rwp_packet.cpp"
   [search_reply]="$root/client/protocol/search_reply.cpp"
   [device_list]="$root/client/devices/device_list_parse.cpp $root/client/devices/device_compare.cpp $root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [dib_parse]=""
