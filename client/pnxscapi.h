@@ -207,8 +207,9 @@ int WINAPI PnxRenewService(HWND service, int mode);                             
 int WINAPI PnxGetServerInfo(HWND service, HPnxSv server, ServerInfo* info);     // [22]
 int WINAPI PnxEnumServers(HWND service, int index, HPnxSv* server);              // [23]
 HPnxSv WINAPI PnxGetHPnxSv(HWND service, HPnxDv device);                         // [25]
-// 1 when the bus driver reports a device connected through it.
-int WINAPI PnxZkuptpConnection(HWND ignored);                                   // [20]
+// 1 when the bus driver reports a device connected through it. Takes nothing or the service
+// handle and ignores it: the caller cleans the stack, whichever it passed.
+int __cdecl PnxZkuptpConnection(...);                                           // [20]
 int WINAPI PnxGetZkuptpDriverVersion(HWND ignored, DriverVersionInfo* info);    // [35]
 // Ownership values and the HID filter setting, passed through to the bus driver.
 int WINAPI PnxGetOwnershipInterface(HWND ignored, uint32_t* value);             // [59]

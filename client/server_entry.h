@@ -6,8 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "server_info_block.h"
+
+// What the storage code keeps of the last storage-list reply it took whole, so that the same
+// reply again is not matched against the entries again.
+struct StorageReplyMemo {
+    std::vector<uint8_t> bytes;  // the reply, while the entries are as it left them; empty: none
+    uint32_t nameEpoch = 0;      // the default storage name it was taken with
+    bool anyUp = false;          // a share of it was mounted
+    uint32_t changes = 0;        // counts the other changes to the entries (each empties bytes)
+};
 
 // One per server, owned by its ServerEntry. The server session adds its channel state.
 struct ServerRecord {
@@ -44,6 +54,8 @@ struct ServerRecord {
     bool removeMissing = false;      // delete them rather than keep them with status 4
     bool keepRemoveMissing = false;  // removeMissing survives a reply without devices
     bool deviceDeleteMark = false;   // a device was marked for deletion by the last reply
+
+    StorageReplyMemo storageMemo;    // library lock
 };
 
 // The item data of a server list row; HPnxSv is a pointer to it. The server window keeps a

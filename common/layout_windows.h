@@ -12,25 +12,22 @@
 
 namespace qz {
 
+// The window calls of either width; a narrow Ch takes the A functions, a wide one the W ones.
 template <typename Ch>
-struct LayoutApi;
-
-template <>
-struct LayoutApi<char> {
-    static LONG_PTR GetLong(HWND w, int index) { return GetWindowLongPtrA(w, index); }
-    static void SetLong(HWND w, int index, LONG_PTR value) { SetWindowLongPtrA(w, index, value); }
-    static void ClassName(HWND w, char* out, int chars) { GetClassNameA(w, out, chars); }
-    static void SetText(HWND w, const char* text) { SetWindowTextA(w, text); }
-    static LRESULT Send(HWND w, UINT message, WPARAM wp, LPARAM lp) { return SendMessageA(w, message, wp, lp); }
-};
-
-template <>
-struct LayoutApi<wchar_t> {
-    static LONG_PTR GetLong(HWND w, int index) { return GetWindowLongPtrW(w, index); }
-    static void SetLong(HWND w, int index, LONG_PTR value) { SetWindowLongPtrW(w, index, value); }
-    static void ClassName(HWND w, wchar_t* out, int chars) { GetClassNameW(w, out, chars); }
-    static void SetText(HWND w, const wchar_t* text) { SetWindowTextW(w, text); }
-    static LRESULT Send(HWND w, UINT message, WPARAM wp, LPARAM lp) { return SendMessageW(w, message, wp, lp); }
+struct LayoutApi {
+    static constexpr bool kNarrow = sizeof(Ch) == 1;
+    static LONG_PTR GetLong(HWND w, int i) { return kNarrow ? GetWindowLongPtrA(w, i) : GetWindowLongPtrW(w, i); }
+    static void SetLong(HWND w, int i, LONG_PTR v) {
+        kNarrow ? SetWindowLongPtrA(w, i, v) : SetWindowLongPtrW(w, i, v);
+    }
+    static LRESULT Send(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        return (kNarrow ? SendMessageA : SendMessageW)(w, m, wp, lp);
+    }
+    static void SetText(HWND w, const Ch* t) { if constexpr (kNarrow) SetWindowTextA(w, t); else SetWindowTextW(w, t); }
+    static void ClassName(HWND w, Ch* c, int n) {
+        if constexpr (kNarrow) GetClassNameA(w, c, n);
+        else GetClassNameW(w, c, n);
+    }
 };
 
 // How mode 0 sizes the dialog: the install tools' wizard window is made non-topmost as it is
@@ -91,7 +88,8 @@ bool MirrorLayoutTable(HWND dialog, const Row* table, int64_t endId) {
         ChangeExStyle<Ch>(control, WS_EX_LAYOUTRTL);
         switch (MirrorKindOf(cls)) {
         case MirrorKind::ListView:
-            ChangeExStyle<Ch>(reinterpret_cast<HWND>(LayoutApi<Ch>::Send(control, LVM_GETHEADER, 0, 0)), WS_EX_LAYOUTRTL);
+            ChangeExStyle<Ch>(reinterpret_cast<HWND>(LayoutApi<Ch>::Send(control, LVM_GETHEADER, 0, 0)),
+                              WS_EX_LAYOUTRTL);
             break;
         case MirrorKind::ComboBox: {
             COMBOBOXINFO info{};

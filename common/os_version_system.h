@@ -7,27 +7,18 @@
 
 #include "os_code.h"
 
-#include <cwchar>
+#include <type_traits>
 
 namespace qz {
 
+// The records and functions of either width: a narrow Ch takes the A ones, a wide one the W ones.
 template <typename Ch>
-struct OsVersionApi;
-
-template <>
-struct OsVersionApi<char> {
-    using Info = OSVERSIONINFOA;
-    using InfoEx = OSVERSIONINFOEXA;
-    static constexpr const char* kVerify = "VerifyVersionInfoA";
-    static constexpr const char* kGetVersion = "GetVersionExA";
-};
-
-template <>
-struct OsVersionApi<wchar_t> {
-    using Info = OSVERSIONINFOW;
-    using InfoEx = OSVERSIONINFOEXW;
-    static constexpr const char* kVerify = "VerifyVersionInfoW";
-    static constexpr const char* kGetVersion = "GetVersionExW";
+struct OsVersionApi {
+    static constexpr bool kNarrow = sizeof(Ch) == 1;
+    using Info = std::conditional_t<kNarrow, OSVERSIONINFOA, OSVERSIONINFOW>;
+    using InfoEx = std::conditional_t<kNarrow, OSVERSIONINFOEXA, OSVERSIONINFOEXW>;
+    static constexpr const char* kVerify = kNarrow ? "VerifyVersionInfoA" : "VerifyVersionInfoW";
+    static constexpr const char* kGetVersion = kNarrow ? "GetVersionExA" : "GetVersionExW";
 };
 
 template <typename Ch>

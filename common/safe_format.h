@@ -165,9 +165,8 @@ size_t SafeFormatList(Ch* out, size_t capacity, const Ch* format, const BasicFor
         }
         if (rule == FormatRule::EachPlainText && p[1] == 's') {
             if (next < count) {
-                for (const Ch* t = args[next].kind == BasicFormatArg<Ch>::Kind::Text ? args[next].text : nullptr; t && *t;) {
-                    put(*t++);
-                }
+                const bool text = args[next].kind == BasicFormatArg<Ch>::Kind::Text;
+                for (const Ch* t = text ? args[next].text : nullptr; t && *t;) put(*t++);
                 ++next;
             }
             p += 2;
@@ -214,7 +213,8 @@ std::basic_string<Ch> SafeFormat(const Ch* format, const BasicFormatArg<Ch>& arg
 
 // Texts for the plain "%s" placeholders in order: the utility's texts.
 template <typename Ch>
-size_t FormatTexts(Ch* out, size_t capacity, const Ch* format, std::initializer_list<std::type_identity_t<const Ch*>> texts) {
+size_t FormatTexts(Ch* out, size_t capacity, const Ch* format,
+                   std::initializer_list<std::type_identity_t<const Ch*>> texts) {
     std::vector<BasicFormatArg<Ch>> args(texts.begin(), texts.end());
     return SafeFormatList(out, capacity, format, args.data(), args.size(), FormatRule::EachPlainText);
 }

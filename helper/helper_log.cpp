@@ -14,16 +14,24 @@ namespace {
 std::mutex g_logMutex;
 std::string g_logPath;  // guarded by g_logMutex
 
-// A file that has grown past its bound starts again, so that nobody can fill the disk through
-// the service.
+qz::FileHandle OpenForAppend(const std::string& path) {
+    return qz::FileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// A file that has grown past its bound becomes the previous log (replacing the one before) and
+// a new one starts: nobody can fill the disk through the service, and lines a client can cause
+// cannot empty the log of what came before them.
 qz::FileHandle OpenLogFile(const std::string& path) {
-    qz::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    qz::FileHandle file = OpenForAppend(path);
     if (!file) return file;
     LARGE_INTEGER size = {};
     if (GetFileSizeEx(file.get(), &size) && size.QuadPart > kHelperLogMaxBytes) {
-        SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
-        SetEndOfFile(file.get());
+        file.reset();
+        // When the move fails the log grows on: a longer log is better than a lost one.
+        MoveFileExA(path.c_str(), (path + kHelperLogPreviousSuffix).c_str(), MOVEFILE_REPLACE_EXISTING);
+        file = OpenForAppend(path);
+        if (!file) return file;
     }
     SetFilePointer(file.get(), 0, nullptr, FILE_END);
     return file;

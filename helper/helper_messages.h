@@ -8,6 +8,7 @@ constexpr const char* kHelperWindowClass = "ORVIK ZOVU TVHELPER CLASS";
 constexpr const char* kMessageIniName = "Pnxmsg.ini";
 constexpr const char* kHelperLogName = "usbhelper.log";
 constexpr long long kHelperLogMaxBytes = 1 << 20;
+constexpr const char* kHelperLogPreviousSuffix = ".old";  // the log before the last one passed its bound
 
 // The pair table, a list view on the hidden window.
 constexpr int kPairTableId = 0x8064;

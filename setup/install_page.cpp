@@ -193,7 +193,7 @@ void DecideFinishPages(SetupContext* c) {
 int InstallDone(HWND /*page*/, SetupContext* c) {
     DecideFinishPages(c);
     LogScreens(c);
-    ForceForegroundWindow(g_mainWindow, c->osCode);
+    if (!IsSilent(*c)) ForceForegroundWindow(g_mainWindow, c->osCode);
     if (!c->connect) WriteConnectDefault(c);
     return 1;
 }

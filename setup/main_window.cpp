@@ -29,7 +29,7 @@ void LoadBackground(HWND window, const char* iniPath, bool vista) {
     GetPrivateProfileStringA("TITLE", "PRODUCT", "", g_background.product, sizeof g_background.product, iniPath);
     GetPrivateProfileStringA("TITLE", "COMPANY", "", g_background.company, sizeof g_background.company, iniPath);
     SetWindowPos(window, HWND_BOTTOM, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                 SWP_NOACTIVATE | (IsSilent(g_setup) ? 0 : SWP_SHOWWINDOW));
 }
 
 void DrawShadowedText(HDC dc, const char* text, int x, int y) {
@@ -157,7 +157,8 @@ int CreateMainWindow(SetupContext* c) {
     g_mainWindow = CreateWindowExA(0, g_className, title, style, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                                    GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, c->instance, nullptr);
     if (!g_mainWindow) return 0;
-    if (c->background) {
+    // A silent run shows no window, its background neither.
+    if (c->background && !IsSilent(*c)) {
         ShowWindow(g_mainWindow, SW_SHOWNOACTIVATE);
         ForceForegroundWindow(g_mainWindow, c->osCode);
     }

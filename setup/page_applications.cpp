@@ -201,6 +201,7 @@ INT_PTR CALLBACK ApplicationPageProc(HWND page, UINT message, WPARAM, LPARAM lPa
     case kWizardShown: UpdateNext(page); return PageAnswer(page, 1);
     case kWizardNext: return LeaveApplicationPage(page);
     case kWizardBack: return BackFromApplicationPage(page);
+    case WM_MEASUREITEM: return MeasureIconRow(page, lParam);
     case WM_DRAWITEM: DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_CTLCOLORDLG:

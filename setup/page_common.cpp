@@ -6,6 +6,7 @@
 #include "setup_frame.h"
 #include "setup_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -75,3 +76,23 @@ int ShowPageMessage(HWND owner, const char* key, UINT flags, const char* argumen
 }
 
 INT_PTR WhiteBrush() { return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH)); }
+
+INT_PTR MeasureIconRow(HWND page, LPARAM lParam) {
+    constexpr UINT kIconRow = 16 + 2;
+    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (!measure) return FALSE;
+    UINT height = kIconRow;
+    HWND list = GetDlgItem(page, static_cast<int>(measure->CtlID));
+    HDC dc = GetDC(list ? list : page);
+    if (dc) {
+        auto font = reinterpret_cast<HFONT>(SendMessageA(list ? list : page, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        TEXTMETRICA metrics{};
+        if (GetTextMetricsA(dc, &metrics)) height = std::max(height, static_cast<UINT>(metrics.tmHeight + 2));
+        if (old) SelectObject(dc, old);
+        ReleaseDC(list ? list : page, dc);
+    }
+    measure->itemHeight = height;
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, TRUE);
+    return TRUE;
+}

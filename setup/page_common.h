@@ -43,3 +43,6 @@ int ShowPageMessage(HWND owner, const char* key, UINT flags = MB_OK | MB_ICONWAR
 
 // White page and statics, as every page paints them.
 INT_PTR WhiteBrush();
+// WM_MEASUREITEM of an owner-drawn list whose rows show a 16-pixel tick or icon: rows tall
+// enough for it and for a line of the list's font.
+INT_PTR MeasureIconRow(HWND page, LPARAM lParam);

@@ -271,6 +271,7 @@ INT_PTR CALLBACK PrinterListPageProc(HWND page, UINT message, WPARAM, LPARAM lPa
     case kWizardShown: return ShowPrinterPage(page);
     case kWizardNext: return LeavePrinterPage(page);
     case kWizardBack: return PageAnswer(page, 0);
+    case WM_MEASUREITEM: return MeasureIconRow(page, lParam);
     case WM_DRAWITEM: DrawRow(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_CTLCOLORDLG:

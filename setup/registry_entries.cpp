@@ -149,6 +149,11 @@ int WriteRegistryEntry(SetupContext* c, const ApplicationRecord* record, const c
     HKEY root = ScriptRegistryRoot(f[1].c_str());
     DWORD type = ScriptValueType(f[4].c_str());
     if (!root) return 0;
+    // A value at the root of a hive is in no key the removal could take away: never written.
+    if (f[2].find_first_not_of("\\ ") == std::string::npos) {
+        LogPrintf("  Refused: a value at the root of %s", f[1].c_str());
+        return 0;
+    }
     if (type == REG_NONE) return 1;
     const char* valueName = f[3] == " " ? "" : f[3].c_str();
     if (_stricmp(f[7].c_str(), "PROTECT") == 0) {

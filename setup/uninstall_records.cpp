@@ -451,7 +451,10 @@ int FinishLogFiles(HWND page, SetupContext* c) {
             return;
         }
         SetFileAttributesA(final, FILE_ATTRIBUTE_NORMAL);
-        if (!r.alreadyInstalled) DeleteFileA(work);
+        // The working copy in TEMP goes, and so does an earlier install's list in another
+        // folder: its records live on in the final list, and nothing would remove it. An old
+        // product's list stays where that product keeps it.
+        if (!r.alreadyInstalled || !r.oldProductKey[0]) DeleteFileA(work);
     });
     if (!result) return 0;
     if (c->applicationCount >= 2) BuildCommonList(c);

@@ -173,6 +173,20 @@ void FreeMonitorList(MonitorRecord* monitor) {
     monitor->raw.clear();
 }
 
+namespace {
+
+// The status monitor's message: WM_USER plus a decimal offset that keeps it among the
+// application's own messages (below WM_APP), 0 for an offset that is no such number, so that
+// no script value sends a system message (-1008 would send WM_CLOSE).
+UINT StatusMonitorMessage(const std::string& offset) {
+    constexpr DWORD kMaxOffset = WM_APP - WM_USER - 1;
+    if (offset.empty() || offset.size() > 5) return 0;
+    DWORD value = ParseNumber(offset.c_str(), 10);
+    return value <= kMaxOffset ? WM_USER + static_cast<UINT>(value) : 0;
+}
+
+}  // namespace
+
 void StopStatusMonitors(HWND /*window*/, const char* section, const char* iniPath) {
     for (int i = 0; i < kMaxListEntries; ++i) {
         std::string value = IniValue(iniPath, section, IniListKey("MONITOR_%02d", i).c_str());
@@ -181,12 +195,17 @@ void StopStatusMonitors(HWND /*window*/, const char* section, const char* iniPat
         std::string offset = Field(value, 2);
         if (cls.empty() || offset.empty()) continue;
         LogPrintf("  Status Monitor : %s, %s", cls.c_str(), offset.c_str());
+        UINT message = StatusMonitorMessage(offset);
+        if (!message) {
+            LogPrintf("  --> not a message offset");
+            continue;
+        }
         if (!MutexHeld(cls)) continue;
         HWND found = FindWindowA(cls.c_str(), nullptr);
         DWORD waitMs = kStatusMonitorWaitMs;
         if (found) {
             DWORD_PTR answer = 0;
-            if (SendMessageTimeoutA(found, WM_USER + static_cast<UINT>(std::atoi(offset.c_str())), 0, 0,
+            if (SendMessageTimeoutA(found, message, 0, 0,
                                     SMTO_BLOCK | SMTO_ABORTIFHUNG, kStatusMonitorAnswerMs, &answer)) {
                 LogPrintf("  --> SendMessage(OK)");
             } else {

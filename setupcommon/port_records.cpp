@@ -27,9 +27,43 @@ bool ReadValue(HKEY key, const char* name, DWORD wantedType, std::vector<BYTE>& 
     return true;
 }
 
+// The port being read, and where its values that are longer than their fields go.
+struct PortReading {
+    HKEY key;
+    const std::string& port;
+    std::vector<LongPortValue>& longValues;
+};
+
+void KeepWhole(PortReading& in, const char* name, DWORD type, size_t fieldLength) {
+    std::vector<BYTE> data;
+    if (!ReadValue(in.key, name, type, data)) return;
+    size_t length = type == REG_SZ ? strnlen(reinterpret_cast<const char*>(data.data()), data.size()) : data.size();
+    if (length > fieldLength) in.longValues.push_back({in.port, name, type, std::move(data), fieldLength});
+}
+
 template <size_t N>
-void ReadText(HKEY key, const char* name, char (&field)[N]) {
-    RegGetString(key, name, field, N);
+void ReadText(PortReading& in, const char* name, char (&field)[N]) {
+    RegGetString(in.key, name, field, N);
+    KeepWhole(in, name, REG_SZ, N - 1);
+}
+
+template <size_t N>
+void ReadBinary(PortReading& in, const char* name, uint8_t (&field)[N], uint32_t* length) {
+    RegGetBinary(in.key, name, field, N, length);
+    KeepWhole(in, name, REG_BINARY, N);
+}
+
+// After a port's record is written back: a value that was longer than its field, and that the
+// record left as it was cut, gets its whole value again.
+void RestoreWholeValues(HKEY key, const std::string& port, const std::vector<LongPortValue>& longValues) {
+    for (const LongPortValue& value : longValues) {
+        if (value.port != port) continue;
+        std::vector<BYTE> now;
+        if (!ReadValue(key, value.name.c_str(), value.type, now)) continue;
+        size_t length = value.type == REG_SZ ? strnlen(reinterpret_cast<const char*>(now.data()), now.size()) : now.size();
+        if (length != value.fieldLength || std::memcmp(now.data(), value.whole.data(), length) != 0) continue;
+        RegSetValueExA(key, value.name.c_str(), 0, value.type, value.whole.data(), static_cast<DWORD>(value.whole.size()));
+    }
 }
 
 DWORD Dword(HKEY key, const char* name, DWORD fallback = 0) {
@@ -37,45 +71,48 @@ DWORD Dword(HKEY key, const char* name, DWORD fallback = 0) {
     return RegGetDword(key, name, &value) ? value : fallback;
 }
 
-void ReadLpr(HKEY key, LprPortSettings& r) {
-    ReadText(key, "HostName", r.hostName);
+void ReadLpr(PortReading& in, LprPortSettings& r) {
+    HKEY key = in.key;
+    ReadText(in, "HostName", r.hostName);
     r.nonRfcPorts = Dword(key, "NonRFCPorts");
     r.nonSpool = Dword(key, "NonSpool");
-    ReadText(key, "PortName", r.portName);
+    ReadText(in, "PortName", r.portName);
     r.portNum = Dword(key, "PortNum");
     r.printMode = Dword(key, "PrintMode");
     r.timeout = Dword(key, "Timeout", kDefaultLprTimeout);
     r.nonByteCount = Dword(key, "NonByteCount");
-    RegGetBinary(key, "Ethernet", r.ethernet, sizeof r.ethernet, &r.ethernetLength);
+    ReadBinary(in, "Ethernet", r.ethernet, &r.ethernetLength);
 }
 
 // A port without "PrintMode": its names, and fixed values for the rest.
-void ReadDefault(HKEY key, LprPortSettings& r) {
-    ReadText(key, "HostName", r.hostName);
-    ReadText(key, "PortName", r.portName);
+void ReadDefault(PortReading& in, LprPortSettings& r) {
+    ReadText(in, "HostName", r.hostName);
+    ReadText(in, "PortName", r.portName);
     r.timeout = kFixedTimeout;
     r.portNum = PRIMARYLANGID(GetSystemDefaultLangID()) == LANG_JAPANESE ? kJapaneseServerPort : kServerPort;
 }
 
-void ReadIpp(HKEY key, IppPortSettings& r) {
+void ReadIpp(PortReading& in, IppPortSettings& r) {
+    HKEY key = in.key;
     r.base64 = Dword(key, "Base64");
     r.chunked = Dword(key, "Chunked");
     r.jobSheets = Dword(key, "JobSheets");
-    ReadText(key, "Language", r.language);
+    ReadText(in, "Language", r.language);
     r.maxChunk = Dword(key, "MaxChunk");
     r.nonSpool = Dword(key, "NonSpool");
-    RegGetBinary(key, "PassWord", r.password, sizeof r.password, &r.passwordLength);
+    ReadBinary(in, "PassWord", r.password, &r.passwordLength);
     r.printMode = Dword(key, "PrintMode");
-    ReadText(key, "ProxyName", r.proxyName);
+    ReadText(in, "ProxyName", r.proxyName);
     r.proxyNum = Dword(key, "ProxyNum");
     r.timeout = Dword(key, "Timeout");
-    ReadText(key, "URL", r.url);
+    ReadText(in, "URL", r.url);
     r.useProxy = Dword(key, "UseProxy");
-    ReadText(key, "UserName", r.userName);
+    ReadText(in, "UserName", r.userName);
 }
 
-void ReadRaw(HKEY key, RawPortSettings& r) {
-    ReadText(key, "HostName", r.hostName);
+void ReadRaw(PortReading& in, RawPortSettings& r) {
+    HKEY key = in.key;
+    ReadText(in, "HostName", r.hostName);
     r.nonSpool = Dword(key, "NonSpool");
     r.portNum = Dword(key, "PortNum");
     r.printMode = Dword(key, "PrintMode");
@@ -120,14 +157,16 @@ void WriteRaw(HKEY key, const RawPortSettings& r) {
 }
 
 template <typename Record, typename Write>
-void AddPorts(HKEY portsKey, const std::vector<Record>& records, Write write) {
+void AddPorts(HKEY portsKey, const std::vector<Record>& records, Write write,
+              const std::vector<LongPortValue>& longValues = {}) {
     for (const Record& r : records) {
         qz::RegKey port;
-        if (RegCreateKeyExA(portsKey, r.keyName, 0, nullptr, 0, KEY_WRITE, nullptr, port.put(), nullptr) !=
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExA(portsKey, r.keyName, 0, nullptr, 0, KEY_WRITE | KEY_QUERY_VALUE, nullptr, port.put(),
+                            nullptr) != ERROR_SUCCESS) {
             continue;
         }
         write(port.get(), r);
+        RestoreWholeValues(port.get(), r.keyName, longValues);
         LogPrintf("  Add Port: %s", r.keyName);
     }
 }
@@ -223,26 +262,28 @@ void ReadMonitorPorts(HKEY portsKey, MonitorRecord* monitor) {
     monitor->lpr.clear();
     monitor->ipp.clear();
     monitor->raw.clear();
+    monitor->longValues.clear();
     for (const std::string& name : monitor->portNames) {
         qz::RegKey port;
         if (RegOpenKeyExA(portsKey, name.c_str(), 0, KEY_READ, port.put()) != ERROR_SUCCESS) continue;
+        PortReading in{port.get(), name, monitor->longValues};
         DWORD mode = kPortModeMissing;
         if (!RegGetDword(port.get(), "PrintMode", &mode)) mode = kPortModeMissing;
         if (mode == kPortModeLpr || mode == kPortModeMissing) {
             LprPortSettings r{};
             lstrcpynA(r.keyName, name.c_str(), sizeof r.keyName);
-            if (mode == kPortModeLpr) ReadLpr(port.get(), r);
-            else ReadDefault(port.get(), r);
+            if (mode == kPortModeLpr) ReadLpr(in, r);
+            else ReadDefault(in, r);
             monitor->lpr.push_back(r);
         } else if (mode == kPortModeIpp) {
             IppPortSettings r{};
             lstrcpynA(r.keyName, name.c_str(), sizeof r.keyName);
-            ReadIpp(port.get(), r);
+            ReadIpp(in, r);
             monitor->ipp.push_back(r);
         } else if (mode == kPortModeRaw) {
             RawPortSettings r{};
             lstrcpynA(r.keyName, name.c_str(), sizeof r.keyName);
-            ReadRaw(port.get(), r);
+            ReadRaw(in, r);
             monitor->raw.push_back(r);
         }
     }
@@ -350,9 +391,9 @@ void CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* mon
 }
 
 void AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor) {
-    AddPorts(portsKey, monitor->lpr, WriteLpr);
-    AddPorts(portsKey, monitor->ipp, WriteIpp);
-    AddPorts(portsKey, monitor->raw, WriteRaw);
+    AddPorts(portsKey, monitor->lpr, WriteLpr, monitor->longValues);
+    AddPorts(portsKey, monitor->ipp, WriteIpp, monitor->longValues);
+    AddPorts(portsKey, monitor->raw, WriteRaw, monitor->longValues);
     if (!context || !context->create || !context->newPortName[0]) return;
     LprPortSettings fresh{};
     lstrcpynA(fresh.keyName, context->newPortName, sizeof fresh.keyName);

@@ -55,6 +55,16 @@ struct RawPortSettings {
 };
 static_assert(sizeof(RawPortSettings) == 344);
 
+// A text or binary value of a saved port that is longer than its field: kept whole, so that the
+// port gets it back whole.
+struct LongPortValue {
+    std::string port;
+    std::string name;
+    DWORD type;
+    std::vector<BYTE> whole;
+    size_t fieldLength;  // the bytes (of a text: the characters) the field holds
+};
+
 // One application's port monitor: what is known of it and what was saved of its ports.
 struct MonitorRecord {
     char name[128];
@@ -70,6 +80,7 @@ struct MonitorRecord {
     std::vector<LprPortSettings> lpr;
     std::vector<IppPortSettings> ipp;
     std::vector<RawPortSettings> raw;
+    std::vector<LongPortValue> longValues;
 };
 
 // The device server named on the setup command line (-I host address, -E hardware address),

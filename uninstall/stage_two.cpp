@@ -187,6 +187,14 @@ int RunStageTwo(UninstallContext* c) {
     LogPrintf("  CommandLine      : %s", GetCommandLineA());
     LogPrintf("*** Uninstaller Information ***");
     LogPrintf("  Uninstall Start!!");
+    // Stage two runs only where stage one starts it: from a folder of its own below TEMP.
+    // Started by hand anywhere else (the install folder) it would delete the records of a
+    // suite that is still installed, which could then never be removed.
+    if (!IsOwnFolderName(FileNameOf(c->baseFolder)) || !IsInsideFolder(c->baseFolder, StageTwoFolder())) {
+        LogPrintf("  Refused: not a second stage's own folder: %s", c->baseFolder);
+        RecordFailure(&c->failure, kExitStageTwoFailed);
+        return 0;
+    }
     WaitForStageOne(*c);
     DeleteStageOneProgram(*c);
     // With no folder recorded (the setup installed into folders that existed) only the folder

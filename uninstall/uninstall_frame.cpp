@@ -1,10 +1,12 @@
 #include "uninstall_frame.h"
 
 #include "message_box.h"
+#include "os_info.h"
 #include "resource.h"
 #include "script_text.h"
 #include "setup_log.h"
 #include "uninstall_pages.h"
+#include "window_position.h"
 
 const PageTableEntry kUninstallPages[] = {
     {IDD_WELCOME, WelcomePageProc, IDC_NEXT, 1},
@@ -37,6 +39,20 @@ void LayoutPages(HWND frame, UninstallContext* c) {
     LogPageSwitches(*c);
 }
 
+// On 32-bit Windows the frame goes first to the desktop's centre, 10 pixels to the right, and
+// is then centred in the work area of the monitor found there (on 64-bit Windows that of the
+// monitor it was made on).
+void CentreFromDesktopCentre(HWND frame) {
+    constexpr int kShiftRight = 10;
+    RECT self{}, desktop{};
+    GetWindowRect(frame, &self);
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    int x = desktop.left + (desktop.right - desktop.left - (self.right - self.left)) / 2 + kShiftRight;
+    int y = desktop.top + (desktop.bottom - desktop.top - (self.bottom - self.top)) / 2;
+    SetWindowPos(frame, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CenterWindowOnMonitor(frame, nullptr);
+}
+
 bool InitFrameDialog(HWND frame) {
     UninstallContext* c = &g_uninstall;
     c->frame = frame;
@@ -45,6 +61,7 @@ bool InitFrameDialog(HWND frame) {
     MirrorWizardFrame(frame);
     LayOutWizardFrame(frame, c->uninstallerIni);
     if (!CreateWizardPages(frame, c->instance)) return false;
+    if (!(c->osFlags & kOsFlag64Bit)) CentreFromDesktopCentre(frame);
     LayoutPages(frame, c);
     return true;
 }

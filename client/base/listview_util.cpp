@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,26 @@ void* ListViewItemData(HWND list, int row) {
     item.iItem = row;
     if (!SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
     return reinterpret_cast<void*>(item.lParam);
+}
+
+std::string ListViewText(HWND list, int row, int column) {
+    if (!list || row < 0 || column < 0) return {};
+    // The list copies what fits and says how much it copied: a text that filled the buffer
+    // may be longer, so the buffer grows until one is left over.
+    std::string text(64, '\0');
+    for (;;) {
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(text.size());
+        size_t copied = static_cast<size_t>(
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        if (copied + 1 < text.size() || text.size() >= 65536) {
+            text.resize(std::min(copied, text.size() - 1));
+            return text;
+        }
+        text.assign(text.size() * 2, '\0');
+    }
 }
 
 bool ListViewSetText(HWND list, int row, int column, const char* text) {

@@ -4,8 +4,13 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Item data (LVIF_PARAM) of a row; null when there is no such row.
 void* ListViewItemData(HWND list, int row);
+
+// The whole text of one column of a row, however long; empty when there is no such row.
+std::string ListViewText(HWND list, int row, int column);
 
 // Sets the text of one column of a row.
 bool ListViewSetText(HWND list, int row, int column, const char* text);

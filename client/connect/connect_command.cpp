@@ -210,23 +210,21 @@ bool RunConnectDisconnect(const ConnectRequest& request, const ConnectTarget& ta
                 if (!request.device->removed) request.device->connectAction = request.action;
             }
             uint32_t stuck = 0;
-            if (!WaitDriverState(log, target.serverAddress, command.location.c_str(), wanted, &stuck)) {
-                LogLine(log, "  --> Connect/DisConnect: Error.");
-                ok = false;
-            } else if (stuck) {
+            bool reached = WaitDriverState(log, target.serverAddress, command.location.c_str(), wanted, &stuck) != 0;
+            if (stuck) {
                 ++retries;
-                if (retries < kMaxDriverRetries) {
+                // A device that went while its port was waited for is not asked for again.
+                if (retries < kMaxDriverRetries && DeviceStillListed(request.device)) {
                     LogLine(log, "  Retry Count = %d", retries);
                     i = static_cast<size_t>(-1);  // over again from the first interface
                     continue;
                 }
-                LogLine(log, "  Retry Count = %d > 2", retries);
+                if (retries >= kMaxDriverRetries) LogLine(log, "  Retry Count = %d > 2", retries);
                 ok = false;  // the driver never took the port
-            } else if (!connect) {
-                PortStatus status = {};
-                if (QueryPortStatus(target.serverAddress, command.location.c_str(), &status, false) && status.state != 0) {
-                    ok = false;  // the wait ran out with the port still held
-                }
+            } else if (!reached) {
+                // The call failed, or the port stayed in another state (held, or still attached).
+                LogLine(log, "  --> Connect/DisConnect: Error.");
+                ok = false;
             }
         }
         if (!ok) {

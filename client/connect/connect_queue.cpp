@@ -154,7 +154,7 @@ uint16_t StepStart(const ConnectRequest& request, const ConnectTarget& target) {
 }
 
 uint16_t StepPermit(const ConnectRequest& request, const ConnectTarget& target) {
-    if (!target.hasProperty) return 0;
+    if (!target.hasProperty) return kPhaseEnd;
     if (target.IsComPort()) {
         PortStatus status = {};
         if (!QueryPortStatus(target.serverAddress, target.locations[0].c_str(), &status, true) || status.state != 4) {
@@ -176,9 +176,10 @@ uint16_t StepEnd(const ConnectRequest& request, const ConnectTarget& target) {
 }
 
 // Waits for the run event (or the library's stop), then the step to go on with: the one
-// PnxConnectStart chose, else the one the phase returned; 0 when its device went or the
-// service is ending.
-uint16_t AwaitRun(ConnectRequest* request, uint16_t next) {
+// PnxConnectStart chose, else the one the phase returned; 0 when the service is ending. A
+// request whose device went ends, with its End once its Start was sent: the requester's
+// dialogs wait for that End.
+uint16_t AwaitRun(ConnectRequest* request, uint16_t next, bool started) {
     HANDLE run;
     {
         LibraryLock lock;
@@ -189,7 +190,8 @@ uint16_t AwaitRun(ConnectRequest* request, uint16_t next) {
     LibraryLock lock;
     uint16_t step = g_queue.step;
     g_queue.stepGiven = false;
-    if (g_queue.shutdown || request->device->removed || LibraryStopping()) return 0;
+    if (g_queue.shutdown || LibraryStopping()) return 0;
+    if (request->device->removed) return started && step != 0 ? kPhaseEnd : 0;
     return step;
 }
 
@@ -204,10 +206,15 @@ bool Changed(const ConnectTarget& before, DeviceEntry* device) {
 void RunDeviceRequest(ConnectRequest* request) {
     ConnectTarget before;
     if (!SnapshotDevice(request->device, &before)) return;
-    uint16_t step = AwaitRun(request, kPhaseStart);
+    bool started = false;
+    ConnectTarget target = before;
+    uint16_t step = AwaitRun(request, kPhaseStart, started);
     while (step != 0) {
-        ConnectTarget target;
-        if (!SnapshotDevice(request->device, &target)) break;
+        // A device or server that went takes the request to its End (the name is the last seen).
+        ConnectTarget now;
+        if (SnapshotDevice(request->device, &now)) target = std::move(now);
+        else if (!started) break;
+        else step = kPhaseEnd;
         uint16_t next = 0;
         switch (step) {
         case kPhaseStart: next = StepStart(*request, target); break;
@@ -216,9 +223,10 @@ void RunDeviceRequest(ConnectRequest* request) {
         case kPhaseEnd: next = StepEnd(*request, target); break;
         default: next = 0; break;
         }
+        started = true;
         // The run event is waited for after End too: a requester that holds the queue in its
         // End handler (to show a failure) lets it go with PnxConnectStart.
-        step = AwaitRun(request, next);
+        step = AwaitRun(request, next, started);
     }
     if (Changed(before, request->device)) {
         DeviceChangeRecord record;
@@ -520,6 +528,11 @@ bool WaitConnectCancel(DWORD ms) {
     return woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1;
 }
 
+bool ConnectQueueEnding() {
+    LibraryLock lock;
+    return g_queue.shutdown || LibraryStopping();
+}
+
 bool ConnectCancelled() {
     LibraryLock lock;
     return g_queue.cancel != 0 || g_queue.shutdown || LibraryStopping();
@@ -618,7 +631,8 @@ int ChangeAutoConnect(HWND service, HPnxDv device, uint16_t type, bool set) {
     if (!service || !device) return 0;
     uint16_t bit = type == kActionAutoConnect ? kPendingAutoConnect : type == kActionApplication ? kPendingApplication : 0;
     LibraryLock lock;
-    if (device->removed) return 0;
+    // A type without a mark, or a storage entry (never connected automatically), keeps nothing.
+    if (device->removed || bit == 0 || device->storage) return 0;
     if (set) device->pending |= bit;
     else device->pending &= static_cast<uint16_t>(~bit);
     return 1;

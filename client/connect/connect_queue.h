@@ -150,3 +150,5 @@ LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result
 bool WaitConnectCancel(DWORD ms);
 // True when PnxConnectCancel was called for the running request.
 bool ConnectCancelled();
+// True when the service or the library is ending: a request then ends without further phases.
+bool ConnectQueueEnding();

@@ -236,12 +236,25 @@ void InstallationWait(const ConnectRequest& request, const ConnectTarget& target
     if (request.wait == kWaitConnection) {
         WaitDeviceInstalled(request.device);
     } else if (request.wait == kWaitCompleteInstall) {
+        // Until its printer is installed or the requester cancels; a device with no printer
+        // function, whose port let go or that went would hold the queue for ever.
         for (;;) {
             WaitDeviceInstalled(request.device);
-            if (DeviceHasInstalledPrinter(request.device) || !DeviceStillListed(request.device)) break;
+            if (DeviceHasInstalledPrinter(request.device) || !PrinterMayStillInstall(request.device)) break;
             if (WaitConnectCancel(kInstallRepeatMs)) break;
         }
     }
+}
+
+// A device that went while its request ran: the server no longer lists it. Automatic requests
+// end silently, as every failure of theirs does, and so does every request of a service that
+// is ending.
+uint16_t DeviceGone(const ConnectRequest& request, const ConnectTarget& target) {
+    if (ConnectQueueEnding()) return 0;
+    if (request.action != kActionAutoPrinter && request.action != kActionKeepAlive) {
+        SendResult(request, target, kResultDeviceNotFound);
+    }
+    return kPhaseEnd;
 }
 
 }  // namespace
@@ -256,14 +269,14 @@ const char* ConnectResultText(uint16_t code, char* fallback, size_t capacity) {
     return fallback;
 }
 
-// Every way through the Result phase ends with the End phase, failures as well: the requester
-// shows the outcome there. Only a device that went has no End.
+// Every way through the Result phase ends with the End phase, failures and a device that went
+// as well: the requester shows the outcome there.
 uint16_t FinishConnectAction(const ConnectRequest& request) {
     bool connect = request.message == kRequestConnect;
     ConnectTarget target;
-    if (!SnapshotDevice(request.device, &target)) return 0;
+    if (!SnapshotDevice(request.device, &target)) return DeviceGone(request, target);
     bool checked = LastStatusCheck(request.device, connect, &target);
-    if (!DeviceStillListed(request.device)) return 0;
+    if (!DeviceStillListed(request.device)) return DeviceGone(request, target);
     uint16_t code = kResultSuccess;
     bool go = true;
     if (connect) {
@@ -292,7 +305,7 @@ uint16_t FinishConnectAction(const ConnectRequest& request) {
         InstallationWait(request, target);
         return kPhaseEnd;
     }
-    if (!DeviceStillListed(request.device)) return 0;
+    if (!DeviceStillListed(request.device)) return DeviceGone(request, target);
     // Still printing: an automatic disconnect waits for the jobs.
     if (!connect && request.action == kActionAutoPrinter && AutoPrinterHasJobsHook(request.device)) return kPhaseEnd;
     bool ok = RunConnectDisconnect(request, target, &code);
@@ -304,6 +317,7 @@ uint16_t FinishConnectAction(const ConnectRequest& request) {
         }
     }
     if (!ok) {
+        if (!DeviceStillListed(request.device)) return DeviceGone(request, target);
         if (request.action == kActionAutoPrinter) {
             if (connect) SetPending(request.device, kPendingAutoPrinter);
             return kPhaseEnd;

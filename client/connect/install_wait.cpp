@@ -257,6 +257,11 @@ void WaitDeviceInstalled(DeviceEntry* device) {
     WaitPrinterDeviceId(t.serverWindow, device, false);
 }
 
+bool PrinterMayStillInstall(DeviceEntry* device) {
+    ConnectTarget t;
+    return SnapshotDevice(device, &t) && !t.locations.empty() && t.printerInterfaces > 0 && PortStillUp(t);
+}
+
 void RefreshDeviceIdsQuick(HWND log, DeviceEntry* device) {
     WaitZkuptpDeviceId(log, device, true);
     WaitChildDeviceId(log, device, true);

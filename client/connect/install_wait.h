@@ -15,6 +15,10 @@ bool WaitPrinterDeviceId(HWND logWindow, DeviceEntry* device, bool quick);
 // The three waits in full mode, logged to the device's server window.
 void WaitDeviceInstalled(DeviceEntry* device);
 
+// True while a printer of the device may still be installed: it is listed, has a printer
+// function and the driver still holds its port attached. No lock may be held (driver call).
+bool PrinterMayStillInstall(DeviceEntry* device);
+
 // The quick looks of the device-list update: ids of a device this PC uses that are not stored
 // yet. No lock may be held.
 void RefreshDeviceIdsQuick(HWND logWindow, DeviceEntry* device);

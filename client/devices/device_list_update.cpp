@@ -322,10 +322,10 @@ bool MatchesRowLocked(UpdatePass& pass, const UsbDeviceInfo& record) {
     return matched;
 }
 
-void AddNewDeviceLocked(UpdatePass& pass, const UsbDeviceInfo& record) {
-    if (MatchesRowLocked(pass, record)) return;
+// A row for a record no row matches; false when it could not be made.
+bool AddNewDeviceLocked(UpdatePass& pass, const UsbDeviceInfo& record) {
     DeviceEntry* device = CreateDeviceEntryLocked(pass.window, *pass.entry->record->info, record);
-    if (!device) return;
+    if (!device) return false;
     pass.seen.insert(device);
     UsbDeviceInfo* info = device->info;
     uint16_t property = device->property ? device->property->property : 0;
@@ -342,12 +342,27 @@ void AddNewDeviceLocked(UpdatePass& pass, const UsbDeviceInfo& record) {
         SetUserPcName(info, "");
     }
     QueueLocked(pass, device, PNXET_NEW, 0, "*** (New Device) ***");
+    return true;
 }
 
 void AddNewDevices(UpdatePass& pass) {
+    unsigned refused = 0;
     {
         LibraryLock lock;
-        for (size_t i = 0; i < pass.fresh->size(); ++i) AddNewDeviceLocked(pass, (*pass.fresh)[i]);
+        size_t rows = DeviceEntriesLocked(pass.window).size();
+        for (size_t i = 0; i < pass.fresh->size(); ++i) {
+            const UsbDeviceInfo& record = (*pass.fresh)[i];
+            if (MatchesRowLocked(pass, record)) continue;
+            if (rows >= kMaxServerDevices) {
+                ++refused;
+            } else if (AddNewDeviceLocked(pass, record)) {
+                ++rows;
+            }
+        }
+    }
+    if (refused) {
+        LogLine(pass.window, "  *** Refused %u new devices: %u rows at most ***", refused,
+                static_cast<unsigned>(kMaxServerDevices));
     }
     SendQueued(pass.window, pass.records);
 }

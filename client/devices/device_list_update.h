@@ -22,6 +22,11 @@ enum class MissingMode {
 // The rows that a reply named (NoDevice mode leaves them alone).
 using SeenDevices = std::unordered_set<const DeviceEntry*>;
 
+// The most device rows of one server. Devices gone from the list stay (status 4) until the
+// next search, so a server that names new devices in every reply would add rows without end;
+// past this, new devices are refused and counted in the log.
+constexpr size_t kMaxServerDevices = 512;
+
 // Steps of one update that precede the notifications of the candidate lists: every change is
 // applied and notified, and `lists` holds the candidates the client is to be told about. Runs
 // on the server window's thread with no lock held.

@@ -148,12 +148,18 @@ int FreePrinterBlock(HWND, PrinterInfo* names) {
     return 1;
 }
 
+// 1 only when the list was kept: a storage entry has no such list, and without a registry
+// store there is nowhere to keep it.
 int DeviceSetPrinters(HWND, HPnxDv device, const char* names, uint32_t count) {
     if (!device) return 0;
+    {
+        LibraryLock lock;
+        if (device->storage) return 0;
+    }
     qz::RegKey key = OpenStoreKey(DeviceKeyOf(device), true);
-    if (key) {
-        WriteRegistryDword(key.get(), "PrnManualCount", count);
-        WriteRegistryText(key.get(), "PrnManualNames", count && names ? names : "");
+    if (!key || !WriteRegistryDword(key.get(), "PrnManualCount", count) ||
+        !WriteRegistryText(key.get(), "PrnManualNames", count && names ? names : "")) {
+        return 0;
     }
     LibraryLock lock;
     if (!device->removed) device->printerListChanged = 1;

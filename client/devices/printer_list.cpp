@@ -32,14 +32,8 @@ bool MatchPrinterRow(HWND service, const char* printer, const char* port) {
     HWND list = ChildWindow(service, kIdPrinterList);
     int row = -1;
     if (!list || !port || !ListViewFindText(list, 0, printer, &row)) return false;
-    char rowPort[32] = {};
-    LVITEMA item = {};
-    item.iSubItem = 1;
-    item.pszText = rowPort;
-    item.cchTextMax = sizeof rowPort;
-    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-    rowPort[sizeof rowPort - 1] = '\0';
-    if (std::strcmp(rowPort, port) != 0) return false;
+    // Port names have no set length: the whole name is compared.
+    if (ListViewText(list, row, 1) != port) return false;
     ListView_SetItemState(list, row, 0, LVIS_SELECTED);
     return true;
 }

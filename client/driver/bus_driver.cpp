@@ -179,17 +179,19 @@ int WaitDriverState(HWND logWindow, uint32_t address, const char* location, uint
                 read.reply.ok ? 1 : 0, static_cast<unsigned>(read.state), static_cast<unsigned>(read.reply.bytes),
                 static_cast<unsigned>(read.reply.error));
         if (!read.ok) break;
-        if (read.state == wanted) {
+        // A serial device's port is attached in the state that also carries its COM number.
+        if (read.state == wanted || (wanted == ZKUPTP_STATE_ATTACHED && read.state == ZKUPTP_STATE_SERIAL)) {
             result = 1;
             break;
         }
+        // A port that never got where it was asked to go is a failure, whatever state it
+        // stays in; only the caller knows whether one more command is worth it.
         if (GetTickCount64() - start >= kDriverStateTimeoutMs) {
             if (wanted == ZKUPTP_STATE_ATTACHED && read.state == ZKUPTP_STATE_FREE) {
                 LogLine(logWindow, "  The state of ZKUPTP Driver does not change.");
                 if (stuckAtFree) *stuckAtFree = 1;
             }
             LogLine(logWindow, "  Time Out...");
-            result = 1;
             break;
         }
         // The library going away ends the wait as a failure: nobody waits for the port now.

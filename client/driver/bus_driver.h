@@ -44,10 +44,11 @@ bool MakePortRequest(uint32_t address, const char* location, DriverPortRequest* 
 bool ReadDriverConnection();
 
 // Waits for the port (server address, location) to reach the wanted state, asking every
-// kDriverStatePollMs for up to kDriverStateTimeoutMs, logging to logWindow.
-// 1 when the state was reached, and also when time ran out: then, when 2 was wanted and the
-// driver still said 0, *stuckAtFree is set to 1 so that the caller can count a retry.
-// 0 when the driver cannot be opened, the call fails or the location is unusable.
+// kDriverStatePollMs for up to kDriverStateTimeoutMs, logging to logWindow; a port wanted
+// attached (2) counts as reached in the serial form of attached (4) too.
+// 1 when the state was reached. 0 when time ran out, the driver cannot be opened, the call
+// fails, the library stops or the location is unusable; when time ran out with 2 wanted and
+// the driver still saying 0, *stuckAtFree is set to 1 so that the caller can count a retry.
 int WaitDriverState(HWND logWindow, uint32_t address, const char* location, uint16_t wanted,
                     uint32_t* stuckAtFree);
 

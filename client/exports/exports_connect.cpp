@@ -72,6 +72,8 @@ extern "C" int WINAPI PnxSafeRemovalDevice(HWND service, HPnxDv device) {
     return NoThrow([&] { return ServiceAndDevice(service, device) ? SafeRemoveDevice(service, device) : 0; });
 }
 
-extern "C" int WINAPI PnxZkuptpConnection(HWND) {
+// Callers pass nothing or the service handle, and the export ignores either: with the caller
+// cleaning the stack, both leave it balanced.
+extern "C" int __cdecl PnxZkuptpConnection(...) {
     return NoThrow([] { return ReadDriverConnection() ? 1 : 0; });
 }

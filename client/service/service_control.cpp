@@ -103,14 +103,19 @@ std::vector<DetectedServer> DetectedAndListed(HWND service) {
 
 int ServiceSetPortAndRule(HWND service, uint32_t port, uint32_t rule) {
     if (!service) return 0;
-    // Any non-zero value counts, the defaults included, so that they can be restored.
+    // Any non-zero value counts, the defaults included, so that they can be restored; 0 keeps
+    // the value as it is. A value that does not fit its field is not taken, and not a success.
+    bool taken = true;
     if (port != 0 && port <= kMaxPort) {
         g_search.udpPort = static_cast<uint16_t>(port);
         g_search.ipxPort = kDefaultSearchPortIpx;
+    } else if (port != 0) {
+        taken = false;
     }
     if (rule != 0 && rule <= 0xFFFF) g_search.rule = static_cast<uint16_t>(rule);
+    else if (rule != 0) taken = false;
     LogLine(service, "PnxSetPortAndRuleNumber(Port: 0x%04x, Rule: 0x%04x)", port, rule);
-    return 1;
+    return taken ? 1 : 0;
 }
 
 int ServiceGetProperties(HWND service, ServiceProperties* properties) {

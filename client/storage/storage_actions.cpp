@@ -92,6 +92,7 @@ bool LastStatusCheck(DeviceEntry* entry, const StorageTarget& t, uint16_t* state
             }
             entry->storage->previousState = entry->storage->state;
             entry->storage->state = found;
+            StorageEntryChangedLocked(t.serverWindow);
         }
         *state = entry->storage ? entry->storage->state : 0;
     }
@@ -189,7 +190,12 @@ void RunStorageRequest(const ConnectRequest& request) {
     std::string share = Narrow(t.share);
     uint16_t step = kPhaseStart;
     while (step != 0) {
-        if (!Snapshot(request.device, &t)) return;
+        // An entry that went ends its request, with its End once the Start was sent; nothing
+        // more is sent while the service ends.
+        if (!Snapshot(request.device, &t)) {
+            if (step == kPhaseStart || ConnectQueueEnding()) return;
+            step = kPhaseEnd;
+        }
         switch (step) {
         case kPhaseStart: {
             char fallback[16];

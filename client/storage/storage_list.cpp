@@ -3,10 +3,13 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <map>
+#include <set>
 #include <new>
+#include <unordered_set>
 
 #include "connect_queue.h"
 #include "device_entry.h"
@@ -31,6 +34,7 @@ constexpr int kStatusUpdateNoDevice = 1;
 constexpr int kStatusUpdateDevices = 2;
 
 std::wstring g_defaultNasName;  // library lock
+uint32_t g_defaultNameEpoch = 0;  // library lock; counts the changes of g_defaultNasName
 
 enum class NasMissing { TimeOut, ZeroDevice, NoDevice };
 
@@ -164,10 +168,39 @@ bool UpdateFromShareLocked(NasInfo* info, const StorageShare& share) {
     return true;
 }
 
+// Any change to the entries but a storage-list reply's: the next reply is taken whole again.
+void ForgetReplyLocked(HWND serverWindow) {
+    ServerEntry* server = ServerEntryOfWindow(serverWindow);
+    if (!server || !server->record) return;
+    server->record->storageMemo.bytes.clear();
+    ++server->record->storageMemo.changes;
+}
+
+// A share's or an entry's storage name and share name; ordered ignoring case, as they match.
+struct ShareKey {
+    std::wstring name, share;
+};
+struct ShareKeyLess {
+    bool operator()(const ShareKey& a, const ShareKey& b) const {
+        int order = _wcsicmp(a.name.c_str(), b.name.c_str());
+        return order != 0 ? order < 0 : _wcsicmp(a.share.c_str(), b.share.c_str()) < 0;
+    }
+};
+ShareKey KeyOf(const StorageShare& share) { return {WidenAnsi(share.storageName, 31), WidenUtf8(share.shareName)}; }
+ShareKey KeyOf(const NasInfo& info) { return {info.name, info.shareName ? info.shareName : L""}; }
+
+// The shares of one reply by their key, each widened once; the first share of a key counts.
+using ShareIndex = std::map<ShareKey, const StorageShare*, ShareKeyLess>;
+ShareIndex IndexShares(const std::vector<StorageShare>& shares) {
+    ShareIndex index;
+    for (const StorageShare& share : shares) index.emplace(KeyOf(share), &share);
+    return index;
+}
+
 void MarkMissing(HWND serverWindow, NasMissing mode, uint16_t state) {
     ServerEntry* server = ServerEntryOfWindow(serverWindow);
     std::vector<NasNotice> changes, deletions;
-    std::vector<DeviceEntry*> takingPart;
+    std::unordered_set<DeviceEntry*> takingPart;
     {
         LibraryLock lock;
         HWND list = NasList(serverWindow);
@@ -177,7 +210,7 @@ void MarkMissing(HWND serverWindow, NasMissing mode, uint16_t state) {
             auto* entry = static_cast<DeviceEntry*>(ListViewItemData(list, row));
             if (!entry || !entry->storage) continue;
             if (mode == NasMissing::NoDevice && RowImage(list, row) != 1) continue;
-            takingPart.push_back(entry);
+            takingPart.insert(entry);
             NasInfo* info = entry->storage;
             uint16_t old = info->state;
             info->previousState = old;
@@ -193,7 +226,7 @@ void MarkMissing(HWND serverWindow, NasMissing mode, uint16_t state) {
         if (!server->record) return;
         bool marks = server->record->deviceDeleteMark, remove = server->record->removeMissing;
         for (DeviceEntry* entry : StorageEntriesLocked(serverWindow)) {
-            bool part = std::find(takingPart.begin(), takingPart.end(), entry) != takingPart.end();
+            bool part = takingPart.count(entry) != 0;
             if ((marks && entry->deleteMark) || (remove && part)) deletions.push_back({entry, PNXET_DELETE, MissingText(mode)});
         }
     }
@@ -211,6 +244,7 @@ void RefreshEach(HWND serverWindow, Doomed doomedIf, const char* deleteText, con
     std::vector<DeviceEntry*> doomed;
     {
         LibraryLock lock;
+        ForgetReplyLocked(serverWindow);
         for (DeviceEntry* entry : StorageEntriesLocked(serverWindow)) {
             NasInfo* info = entry->storage;
             info->previousState = info->state;
@@ -260,7 +294,10 @@ bool ShareMatches(const NasInfo& info, const StorageShare& share) {
 void SetDefaultNasName(const wchar_t* name) {
     LibraryLock lock;
     g_defaultNasName = name ? name : L"";
+    ++g_defaultNameEpoch;
 }
+
+void StorageEntryChangedLocked(HWND serverWindow) { ForgetReplyLocked(serverWindow); }
 
 std::wstring DefaultNasName() {
     LibraryLock lock;
@@ -271,53 +308,96 @@ void UpdateNasList(HWND serverWindow, const uint8_t* data, size_t length) {
     ServerEntry* server = ServerEntryOfWindow(serverWindow);
     if (!server || !data) return;
     if (length == 1 && data[0] != 0) return;  // a count without its storages
-    std::vector<StorageShare> shares = ParseStorageList(data, length);
+    // The same reply as the last one taken, with the entries as it left them: nothing to match.
+    uint32_t changes, nameEpoch;
+    bool same, anyUp = false;
+    {
+        LibraryLock lock;
+        if (!server->record) return;
+        StorageReplyMemo& memo = server->record->storageMemo;
+        nameEpoch = g_defaultNameEpoch;
+        // Marks that delete entries still missing make the same reply do more than the last.
+        bool deletes = server->record->deviceDeleteMark || server->record->removeMissing;
+        same = !deletes && !memo.bytes.empty() && memo.nameEpoch == nameEpoch && memo.bytes.size() == length &&
+               std::memcmp(memo.bytes.data(), data, length) == 0;
+        if (same) anyUp = memo.anyUp;
+        else memo.bytes.clear();
+        changes = memo.changes;
+    }
+    if (same) {
+        ApplyServerStatusUpdate(serverWindow, DeviceCount(server) > 0 || anyUp ? kStatusUpdateDevices : kStatusUpdateNoDevice, true);
+        return;
+    }
+    bool cut = false;
+    std::vector<StorageShare> shares = ParseStorageList(data, length, &cut);
+    if (cut) LogLine(serverWindow, "  *** Storage list cut: %u shares taken at most ***", static_cast<unsigned>(kMaxStorageShares));
     {
         LibraryLock lock;
         HWND list = NasList(serverWindow);
         int count = list ? ListView_GetItemCount(list) : 0;
         for (int row = 0; row < count; ++row) SetRowImage(list, row, 1);
     }
-    bool anyUp = false;
     for (const StorageShare& s : shares) anyUp |= s.State() != kNasStateNotMounted;
+    // Kept once the whole reply is taken, unless something else changed the entries meanwhile.
+    auto remember = [&] {
+        LibraryLock lock;
+        if (!server->record || server->record->storageMemo.changes != changes) return;
+        StorageReplyMemo& memo = server->record->storageMemo;
+        memo.bytes.assign(data, data + length);
+        memo.nameEpoch = nameEpoch;
+        memo.anyUp = anyUp;
+    };
     if (shares.empty() || !anyUp) MarkMissing(serverWindow, NasMissing::ZeroDevice, kNasStateNoDevice);
     if (!SessionAlive(serverWindow, server)) return;
     ApplyServerStatusUpdate(serverWindow, DeviceCount(server) > 0 || anyUp ? kStatusUpdateDevices : kStatusUpdateNoDevice, true);
-    if (shares.empty() || !SessionAlive(serverWindow, server)) return;
+    if (!SessionAlive(serverWindow, server)) return;
+    if (shares.empty()) return remember();
 
-    std::vector<NasNotice> changes;
+    std::vector<NasNotice> changed;
     {
         LibraryLock lock;
+        ShareIndex index = IndexShares(shares);
         HWND list = NasList(serverWindow);
         int count = list ? ListView_GetItemCount(list) : 0;
         for (int row = 0; row < count; ++row) {
             auto* entry = static_cast<DeviceEntry*>(ListViewItemData(list, row));
             if (!entry || !entry->storage) continue;
-            for (const StorageShare& share : shares) {
-                if (!ShareMatches(*entry->storage, share)) continue;
-                if (UpdateFromShareLocked(entry->storage, share)) changes.push_back({entry, PNXET_CHANGE, "*** (Change NAS) ***"});
-                SetRowImage(list, row, 2);
-                break;
-            }
+            auto match = index.find(KeyOf(*entry->storage));
+            if (match == index.end()) continue;
+            if (UpdateFromShareLocked(entry->storage, *match->second)) changed.push_back({entry, PNXET_CHANGE, "*** (Change NAS) ***"});
+            SetRowImage(list, row, 2);
         }
     }
-    SendNotices(serverWindow, changes);
+    SendNotices(serverWindow, changed);
     if (!SessionAlive(serverWindow, server)) return;
     MarkMissing(serverWindow, NasMissing::NoDevice, kNasStateNoDevice);
     if (!SessionAlive(serverWindow, server)) return;
 
     std::vector<NasNotice> added;
+    unsigned refused = 0;
     {
         LibraryLock lock;
+        std::set<ShareKey, ShareKeyLess> known;
+        for (DeviceEntry* entry : StorageEntriesLocked(serverWindow)) known.insert(KeyOf(*entry->storage));
+        // Entries of shares gone stay until the next search: new names in every reply must not
+        // add rows without end.
+        size_t rows = known.size();
         for (const StorageShare& share : shares) {
-            if (share.State() == kNasStateNotMounted) continue;
-            bool known = false;
-            for (DeviceEntry* entry : StorageEntriesLocked(serverWindow)) known |= ShareMatches(*entry->storage, share);
-            if (known) continue;
-            if (DeviceEntry* entry = AddStorageEntryLocked(serverWindow, share)) added.push_back({entry, PNXET_NEW, "*** (New NAS) ***"});
+            if (share.State() == kNasStateNotMounted || !known.insert(KeyOf(share)).second) continue;
+            if (rows >= kMaxStorageShares) {
+                ++refused;
+            } else if (DeviceEntry* entry = AddStorageEntryLocked(serverWindow, share)) {
+                added.push_back({entry, PNXET_NEW, "*** (New NAS) ***"});
+                ++rows;
+            }
         }
     }
+    if (refused) {
+        LogLine(serverWindow, "  *** Refused %u new shares: %u entries at most ***", refused,
+                static_cast<unsigned>(kMaxStorageShares));
+    }
     SendNotices(serverWindow, added);
+    if (SessionAlive(serverWindow, server)) remember();
 }
 
 void HandleStorageListReply(HWND serverWindow, UINT, const uint8_t* data, size_t length) {
@@ -327,10 +407,20 @@ void HandleStorageListReply(HWND serverWindow, UINT, const uint8_t* data, size_t
 void RenewServerStorage(HWND serverWindow) { RefreshAll(serverWindow, "*** (Renew) ***", false); }
 
 void MarkServerStorageError(HWND serverWindow, int errorKind) {
+    {
+        LibraryLock lock;
+        ForgetReplyLocked(serverWindow);
+    }
     MarkMissing(serverWindow, NasMissing::TimeOut, static_cast<uint16_t>(errorKind));
 }
 
-void ClearServerStorage(HWND serverWindow) { MarkMissing(serverWindow, NasMissing::ZeroDevice, kNasStateNoDevice); }
+void ClearServerStorage(HWND serverWindow) {
+    {
+        LibraryLock lock;
+        ForgetReplyLocked(serverWindow);
+    }
+    MarkMissing(serverWindow, NasMissing::ZeroDevice, kNasStateNoDevice);
+}
 
 void DestroyServerStorage(HWND serverWindow) { RefreshAll(serverWindow, "*** (Destroy) ***", true); }
 

@@ -45,6 +45,10 @@ std::vector<DeviceEntry*> StorageEntriesLocked(HWND serverWindow);
 // True while `entry` is a row of the server window's storage list.
 bool StorageListedLocked(HWND serverWindow, const DeviceEntry* entry);
 
+// An entry's state was set from outside a storage-list reply (the lock held): the next reply
+// is matched whole again, even when it equals the last.
+void StorageEntryChangedLocked(HWND serverWindow);
+
 // True when the share matches the entry: the same storage name and share name, ignoring case.
 bool ShareMatches(const NasInfo& info, const StorageShare& share);
 

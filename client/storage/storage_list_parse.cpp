@@ -2,8 +2,9 @@
 
 #include "byte_reader.h"
 
-std::vector<StorageShare> ParseStorageList(const uint8_t* data, size_t length) {
+std::vector<StorageShare> ParseStorageList(const uint8_t* data, size_t length, bool* cut) {
     std::vector<StorageShare> shares;
+    if (cut) *cut = false;
     if (!data || length == 0) return shares;
     qz::ByteReader reader(data, length);
     unsigned storages = reader.u8();
@@ -16,6 +17,10 @@ std::vector<StorageShare> ParseStorageList(const uint8_t* data, size_t length) {
         unsigned count = reader.u8();
         if (!reader.ok()) break;
         for (unsigned i = 0; i < count; ++i) {
+            if (shares.size() == kMaxStorageShares) {
+                if (cut) *cut = true;
+                return shares;
+            }
             StorageShare share = head;
             share.label = reader.cstr(kShareTextMax);
             share.shareName = reader.cstr(kShareTextMax);

@@ -13,6 +13,11 @@ constexpr size_t kStorageTextMax = 260;
 // Share texts are widened into heap strings; a longer one is not a share a server sends.
 constexpr size_t kShareTextMax = 1024;
 
+// The most shares taken from one list, and the most storage entries of one server: every one
+// is an entry, a row and a notice, and a server may list as many as its reply holds (about
+// 4,400 in 64 KB), with new names in every reply.
+constexpr size_t kMaxStorageShares = 1024;
+
 // Share flags.
 constexpr uint8_t kShareMounted = 0x1;
 constexpr uint8_t kShareFlag = 0x2;
@@ -39,8 +44,9 @@ struct StorageShare {
 
 // The shares of a reply, in order. Each storage and share is read only when the whole of it
 // lies inside the reply; the parse stops at the first incomplete one and keeps what it has.
-// A storage whose texts exceed their limits ends the parse the same way.
-std::vector<StorageShare> ParseStorageList(const uint8_t* data, size_t length);
+// A storage whose texts exceed their limits ends the parse the same way. The parse also ends
+// after kMaxStorageShares shares; `cut` (optional) then says whether shares were left.
+std::vector<StorageShare> ParseStorageList(const uint8_t* data, size_t length, bool* cut = nullptr);
 
 // Number of storages the reply announces (0 for an empty reply).
 size_t StorageListCount(const uint8_t* data, size_t length);

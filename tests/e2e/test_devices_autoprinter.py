@@ -16,6 +16,7 @@ so the test runs alone.
 
 import os
 import re
+import shutil
 import subprocess
 import time
 
@@ -217,3 +218,26 @@ def test_print_jobs_connect_and_disconnect_the_device_and_the_helper_marks_its_p
 
     finally:
         printer.close()
+
+
+def test_a_printer_on_a_long_port_is_reported_added_once(paths, monkeypatch):
+    """The printer watcher compares whole port names: a printer on a 45-character port is
+    added once, not again at every look with the one before it deleted."""
+    monkeypatch.setenv("QZ_DLLOVERRIDES", "winspool.drv=n,b")
+    monkeypatch.setenv("QZ_FAKE_SPOOLER", "e2e_long_port_%d" % os.getpid())
+    name, port = "QZ Long Port Jet", "DOT4_" + "0123456789" * 4
+    folder = paths.drive_c("qz-longport-%d" % os.getpid())
+    os.makedirs(folder, exist_ok=True)
+    h = Harness(paths)
+    try:
+        ok(h.command("register"))
+        ok(h.command('debugmode flags=1 folder="%s"' % wine_path(folder)))
+        ok(h.command('fakeprinter "%s" driver="%s" port=%s' % (name, DRIVER, port)))
+        time.sleep(21)  # four looks of the watcher, the first maybe after the printer came
+        text = log_text(folder)
+        assert text.count(">> Add Printer Object!! (%s) <<" % name) <= 1, text
+        assert ">> Delete Printer Object!! (%s) <<" % name not in text, text
+    finally:
+        h.command('fakeprinter "%s" remove=1' % name)
+        h.close()
+        shutil.rmtree(folder, ignore_errors=True)

@@ -196,6 +196,47 @@ def test_cancel_ends_the_wait_for_a_printer_and_a_driver_that_never_attaches_fai
     assert len(sim.commands(A, kind="connect")) == 1 + 3
 
 
+def test_a_port_the_driver_never_attaches_fails_and_a_wait_for_no_printer_ends(rig):
+    """Result 0 only for a port the driver attached: one it keeps in another state fails after
+    its 20 s wait, without a retry (the driver took the port). Wait mode 2 on a device with no
+    printer function ends by itself, and the request behind it runs."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Stuck", port="1", location="7-1")
+    sim.plug(B, name="Plain Disk", port="2", location="7-2", interfaces=[[8, 6]])
+    server = start(h, [B])[B]
+    stuck = device_of(h, server, "Stuck", FREE)["device"]
+    disk = device_of(h, server, "Plain Disk", FREE)["device"]
+    assert bridge.ask("hold %s 7-1 1" % B) == "OK"
+    mark = len(h.notifications())
+    ok(h.command("connect %s wait=1" % stuck))
+    ok(h.command("connect %s wait=2" % disk))
+    wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 90)
+    assert phases(h, stuck, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 6),
+                                      ("PNXN_CONNECT", END, 0)]
+    assert phases(h, disk, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 0),
+                                     ("PNXN_CONNECT", END, 0)]
+    assert len(sim.commands(B, kind="connect")) == 2
+
+
+def test_a_device_deleted_during_the_driver_wait_gets_its_result_and_its_end(rig):
+    """The server goes silent while the worker waits for the driver, and a search deletes it
+    with its devices: the connect is not sent again, and it ends with its Result and End."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Vanishing", port="1", location="8-2", attach="never")
+    server = start(h, [B])[B]
+    device = device_of(h, server, "Vanishing", FREE)["device"]
+    mark = len(h.notifications())
+    ok(h.command("connect %s wait=1" % device))
+    wait_until(h, lambda: sim.commands(B, kind="connect"), 30)
+    sim.silent(B)
+    ok(h.command("renew mode=0"))
+    wait_until(h, lambda: [n for n in h.notifications()[mark:] if n["msg"] == "PNXN_SERVER" and n["kind"] == 2], 20)
+    wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 60)
+    events = phases(h, device, mark)
+    assert [e[1] for e in events] == [START, RESULT, END] and events[1][2] != 0, events
+    assert len(sim.commands(B, kind="connect")) == 1
+
+
 def test_a_handler_that_renews_the_list_during_a_phase_crashes_nothing(rig):
     h, sim, bridge = rig
     sim.plug(B, name="Reentrant", port="1", location="4-1")
@@ -226,6 +267,33 @@ def test_a_watched_program_is_started_reported_and_its_end_disconnects(rig, path
     offers = wait_until(h, lambda: [n for n in h.notifications("PNXN_DEVICE") if n["kind"] == 5
                                     and n.get("devices") == [{"device": device, "type": 2}]], 10)
     assert offers
+
+
+def test_a_watched_program_slow_to_go_idle_holds_no_call(rig, paths):
+    """The library starts a window program that works 20 s before it reads its first message:
+    meanwhile every call into the library, all made on the thread of its windows, answers at
+    once, and the program is seen running and ending."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Slow Start", port="1", location="6-2")
+    server = start(h, [B])[B]
+    device = device_of(h, server, "Slow Start", FREE)["device"]
+    program = wine_path(os.path.join(paths.bin, "qz_slow_idle.exe"))
+    ok(h.command('setdeviceproperty %s appbits=%d app="%s"' % (device, 0x1 | 0x100 | 0x200, program)))
+    assert run(h, "connect %s wait=0" % device, device)[1] == ("PNXN_CONNECT", RESULT, 0)
+    ok(h.command("renewdevices %s mode=2" % server))
+
+    def application(kind):
+        return [n for n in h.notifications("PNXN_APPLICATION") if n["kind"] == kind and n["lparam"] == device]
+    wait_until(h, lambda: application(4), 20)  # started and seen running: it still works
+    slowest = 0
+    for _ in range(10):
+        begun = time.monotonic()
+        ok(h.command("servers", timeout=10))
+        slowest = max(slowest, time.monotonic() - begun)
+        time.sleep(0.5)
+    print("slowest call while the program worked: %.2f s" % slowest)
+    assert slowest < 3
+    wait_until(h, lambda: application(5), 40)  # its 20 s of work and its message loop ended
 
 
 def test_unregistering_and_unloading_during_a_result_phase_leave_no_thread_behind(lan_ns, harness, bridge, paths):

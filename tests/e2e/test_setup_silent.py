@@ -260,10 +260,12 @@ def check_installed_suite(box, run):
     for section in ("FILE", "PATH", "UNINSTALL", "SHORTCUT", "COMPONENT", "APPLICATION"):
         assert records.has_section(section), (section, records.sections())
     assert records.get("COMPONENT", "SERVICE_00").startswith("Helper;")
+    assert records.get("COMPONENT", "SERVICENAME_Helper") == SERVICE
     assert records.get("COMPONENT", "INIFILE").endswith("\\Quelbo Plus\\Component.ini")
 
     values = rig.reg_values(box, PRODUCT_KEY)
-    assert values["UninstallString"][1] == '"C:\\Program Files\\Orvik\\Quelbo Plus\\Uninstall\\Remvane.exe" -r'
+    # No -r: a removal restarts Windows only when a driver's removal asks for it.
+    assert values["UninstallString"][1] == '"C:\\Program Files\\Orvik\\Quelbo Plus\\Uninstall\\Remvane.exe"'
     assert values["DisplayVersion"][1] == "1.0.0" and values["DisplayName"][1] == "Quelbo Plus"
     assert reg_value(box, r"HKLM\Software\Zkuptp Driver", "Zkuptp Driver")[0] is not None
     assert "Quelbo Plus" in rig.reg(box, "query", r"HKLM\Software\Zkuptp Driver")[1]

@@ -96,6 +96,7 @@ def test_application_list_of_a_two_program_script(box):
     _, page, _ = wizard.next("applications")
     items = gui.must("listview", page, 1057)["items"]
     assert [(i["text"], i["checked"]) for i in items] == [("Quelbo Plus", True), ("Extras", False)], items
+    assert gui.must("rowheight", page, 1057)["height"] >= 18, "a row holds its 16-pixel tick and icon"
     wizard.photograph("applications")
     assert wizard.button(BACK)["enabled"]
     gui.must("press", wizard.frame["hwnd"], CANCEL)

@@ -357,8 +357,18 @@ def test_removal_walked_through_the_wizard_gives_the_same_result(box):
 
 def test_stage_two_removes_no_program_but_the_recorded_uninstaller(box):
     """A list whose EXECFILE names another file than the install's uninstaller (changed after
-    stage one copied it): stage two leaves that file alone."""
-    folder = box.drive_c("stage_two_e2e")
+    stage one copied it): stage two leaves that file alone. Started by hand outside a second
+    stage's own folder below TEMP (as in the install folder), it refuses and deletes nothing."""
+    for folder, code in ((box.drive_c("stage_two_e2e"), EXIT_STAGE_TWO_FAILED),
+                         (os.path.join(temp_folder(box), "Rmv0000E2E0"), 1)):
+        log = stage_two_by_hand(box, folder, code)
+        kept = code == EXIT_STAGE_TWO_FAILED
+        assert os.path.isfile(os.path.join(folder, "unflist.ini")) == kept, log
+        assert ("  Refused EXECFILE C:\\victim_e2e\\Remvane.exe" in log) != kept, log
+
+
+def stage_two_by_hand(box, folder, code):
+    """Stage two started by hand from folder with a list naming a victim as EXECFILE; its log."""
     os.makedirs(folder, exist_ok=True)
     program = os.path.join(folder, UNINSTALLER[1])
     shutil.copyfile(os.path.join(box.root, "setup", "Files", UNINSTALLER[1]), program)
@@ -376,7 +386,8 @@ def test_stage_two_removes_no_program_but_the_recorded_uninstaller(box):
     if os.path.exists(log):
         os.remove(log)
     run = box.run(program, "-u", "-s", "-t", "-dlog", timeout=120)
-    assert run.returncode == 1
+    assert run.returncode == code
     assert os.path.isfile(victim)
     text = open(log, "rb").read().decode("latin-1")
-    assert "  Refused EXECFILE C:\\victim_e2e\\Remvane.exe" in text and "  Finish !!" in text, text
+    assert ("  Finish !!" in text) == (code == 1), text
+    return text

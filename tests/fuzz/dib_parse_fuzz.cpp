@@ -12,8 +12,9 @@
 namespace {
 
 void ReadAll(const std::vector<uint8_t>& packed, const qz::DibLayout& d) {
-    if (d.width <= 0 || d.height <= 0 || d.colours > 256 || d.colourTableOffset + size_t{d.colours} * 4 > d.bitsOffset ||
-        d.bitsOffset > packed.size() || d.bitsSize > packed.size() - d.bitsOffset) {
+    if (d.width <= 0 || d.height <= 0 || d.colours > 256 ||
+        d.colourTableOffset + size_t{d.colours} * 4 > d.bitsOffset || d.bitsOffset > packed.size() ||
+        d.bitsSize > packed.size() - d.bitsOffset) {
         std::abort();
     }
     volatile uint32_t sink = 0;
@@ -32,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t packedSize = 0;
     if (qz::ParseDibFile(bytes.data(), bytes.size(), &layout, &packedSize)) {
         if (packedSize + qz::kDibFileHeaderBytes > size) std::abort();
-        ReadAll(std::vector<uint8_t>(bytes.begin() + 14, bytes.begin() + 14 + static_cast<ptrdiff_t>(packedSize)), layout);
+        auto begin = bytes.begin() + qz::kDibFileHeaderBytes;
+        ReadAll(std::vector<uint8_t>(begin, begin + static_cast<ptrdiff_t>(packedSize)), layout);
     }
     if (!qz::IsDibFileHeader(bytes.data(), bytes.size())) return 0;
-    std::vector<uint8_t> packed(bytes.begin() + 14, bytes.end());
+    std::vector<uint8_t> packed(bytes.begin() + qz::kDibFileHeaderBytes, bytes.end());
     for (const qz::DibRules& rules : {qz::kPictureDibRules, qz::kWizardBitmapRules}) {
         if (qz::ParsePackedDib(packed.data(), packed.size(), 0, &layout, rules)) ReadAll(packed, layout);
     }

@@ -15,6 +15,7 @@
 //   ipaddr HWND ID A.B.C.D | ipaddr HWND ID PART   (PART fills the first field only)
 //   listbox HWND ID                the items of a list box
 //   listview HWND ID               the items of a list view: text, selected, checked
+//   rowheight HWND ID              the height of a list view's first row
 //   select HWND ID INDEX           selects a list-view item
 //   selectonly HWND ID INDEX       selects a list-view item and no other
 //   rows HWND ID                   the utility's device list: header items (text, id, width,
@@ -645,6 +646,19 @@ int main(int argc, char** argv) {
         HWND list = GetDlgItem(Handle(argv[2]), std::atoi(argv[3]));
         if (!list) return Fail("no such control");
         std::printf("{\"ok\":true,\"items\":%s}\n", ListViewJson(list).c_str());
+        return 0;
+    }
+    if (command == "rowheight" && argc >= 4) {
+        HWND list = GetDlgItem(Handle(argv[2]), std::atoi(argv[3]));
+        Remote remote(list, sizeof(RECT));
+        if (!list || !remote.at) return Fail("no such control");
+        RECT row{LVIR_BOUNDS, 0, 0, 0};
+        WriteProcessMemory(remote.process, remote.at, &row, sizeof row, nullptr);
+        if (!SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(remote.at)) ||
+            !remote.Read(reinterpret_cast<uintptr_t>(remote.at), &row)) {
+            return Fail("no row");
+        }
+        std::printf("{\"ok\":true,\"height\":%ld}\n", static_cast<long>(row.bottom - row.top));
         return 0;
     }
     if (command == "rows" && argc >= 4) {

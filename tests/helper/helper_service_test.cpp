@@ -165,6 +165,19 @@ TEST(HelperService, StartedByHandEndsWithoutAPipe) {
     CloseHandle(process.hProcess);
 }
 
+// The service installer records the program's version.
+TEST(HelperService, CarriesItsVersion) {
+    std::string path = BesideTest("usbhelper.exe");
+    DWORD handle = 0;
+    std::vector<BYTE> block(GetFileVersionInfoSizeA(path.c_str(), &handle));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &size));
+    EXPECT_NE(info->dwFileVersionMS | info->dwFileVersionLS, 0u);
+}
+
 TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
     const std::string text = IniComment();
     ASSERT_FALSE(text.empty());

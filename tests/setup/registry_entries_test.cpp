@@ -88,6 +88,12 @@ TEST_F(ScriptRegistry, EntriesWrittenByTheirFormsAndProtected) {
     EXPECT_EQ(Write("COMMON" + k + "Unknown;SZ;\\other.exe;C"), 1);
     EXPECT_EQ(Write("XP" + k + "Skipped;SZ;x"), 0);
     EXPECT_EQ(Write("COMMON;HKLM;" + key_ + ";Bad;SZ;x"), 0);
+    std::string rootName = "QzRootValue" + std::to_string(GetCurrentProcessId());
+    for (const char* key : {"", "\\", " "}) {
+        EXPECT_EQ(Write(std::string("COMMON;HCU;") + key + ";" + rootName + ";SZ;x"), 0) << "at the hive's root";
+    }
+    EXPECT_NE(RegGetValueA(HKEY_CURRENT_USER, nullptr, rootName.c_str(), RRF_RT_ANY, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
     std::string data;
     ASSERT_EQ(Read("Count", data), static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(*reinterpret_cast<const DWORD*>(data.data()), 0u);

@@ -145,6 +145,16 @@ TEST_F(UninstallRecords, ListEntryAndReinstallWithoutDuplicates) {
     EXPECT_EQ(IniList(list, "FILE", "FILE_%03d"), files);
     EXPECT_EQ(IniList(list, "PATH", "PATH_%03d"), paths);
     EXPECT_EQ(IniList(list, "APPLICATION", "REG_%03d").size(), 2u);
+
+    // A reinstall into another folder takes the first folder's records into its own list and
+    // leaves no list behind there.
+    inst_ = script_ / "Elsewhere";
+    Install();
+    EXPECT_EQ(g_setup.applications[0].alreadyInstalled, 1u);
+    EXPECT_FALSE(Exists(list));
+    std::vector<std::string> both = IniList(inst_ + "\\Uninstall\\unflist.ini", "FILE", "FILE_%03d");
+    EXPECT_EQ(both.size(), 2 * files.size());
+    EXPECT_EQ(std::vector<std::string>(both.begin(), both.begin() + files.size()), files);
 }
 
 // What cannot be recorded whole is refused before the install changes anything.

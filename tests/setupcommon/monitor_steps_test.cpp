@@ -129,7 +129,17 @@ TEST(MonitorSteps, StatusMonitorsStopAndStart) {
                            "\r\nMONITOR_01=setupcommon_test_service.exe;" + cls + ";5;QzRun" + cls + ";-tray" +
                            "\r\nMONITOR_02=..\\setupcommon_test_service.exe;" + cls + ";5;QzUp" + cls +
                            "\r\nMONITOR_03=long.exe;" + cls + ";5;QzLong" + cls + "\r\n"
-                           "[HUNG_MONITOR]\r\nMONITOR_00=hung.exe;" + hung + ";5;QzHung\r\n");
+                           "[HUNG_MONITOR]\r\nMONITOR_00=hung.exe;" + hung + ";5;QzHung\r\n"
+                           "[BAD_MONITOR]\r\nMONITOR_00=a.exe;" + cls + ";-1008;QzA\r\nMONITOR_01=a.exe;" + cls +
+                           ";4294966288;QzA\r\nMONITOR_02=a.exe;" + cls + ";31745;QzA\r\nMONITOR_03=a.exe;" + cls +
+                           ";5x;QzA\r\n");
+    {
+        // Offsets that are no message of the monitor's own (WM_CLOSE, past WM_APP, no number)
+        // send nothing.
+        StatusMonitor monitor(cls);
+        StopStatusMonitors(nullptr, "BAD_MONITOR", ini.c_str());
+        EXPECT_NE(FindWindowA(cls.c_str(), nullptr), nullptr);
+    }
     {
         StatusMonitor monitor(cls);
         DWORD begin = GetTickCount();

@@ -71,9 +71,10 @@ TEST(PortRecords, EveryPrintModeSurvivesDeleteAndRecreate) {
     RegCloseKey(w.key);
     w = port("ipp");
     w.Dword("Base64", 1).Dword("Chunked", 1).Dword("JobSheets", 2).Text("Language", "ja").Dword("MaxChunk", 4096);
-    w.Dword("NonSpool", 0).Binary("PassWord", "p\x01w\x00d").Dword("PrintMode", 1).Text("ProxyName", "proxy");
-    w.Dword("ProxyNum", 8080).Dword("Timeout", 60000).Text("URL", "http://10.77.0.5/ipp").Dword("UseProxy", 1);
-    w.Text("UserName", "user");
+    // Values longer than their fields come back whole.
+    w.Dword("NonSpool", 0).Binary("PassWord", std::string(100, 'p')).Dword("PrintMode", 1).Text("ProxyName", "proxy");
+    w.Dword("ProxyNum", 8080).Dword("Timeout", 60000).Text("URL", "http://10.77.0.5/" + std::string(1500, 'u'));
+    w.Dword("UseProxy", 1).Text("UserName", std::string(100, 'n'));
     RegCloseKey(w.key);
     w = port("raw");
     w.Text("HostName", "10.77.0.6").Dword("NonSpool", 0).Dword("PortNum", 9100).Dword("PrintMode", 2).Dword("Timeout", 5);
@@ -110,7 +111,7 @@ TEST(PortRecords, EveryPrintModeSurvivesDeleteAndRecreate) {
     EXPECT_EQ(ReadAll(ports + "\\ipp"), before[1]);
     EXPECT_EQ(ReadAll(ports + "\\raw"), before[2]);
     Values shortOne = ReadAll(ports + "\\lpr_short");
-    EXPECT_EQ(shortOne["HostName"].second, S(std::string(64, 'h')));  // cut to the field, not emptied
+    EXPECT_EQ(shortOne["HostName"].second, S(std::string(100, 'h')));
     EXPECT_EQ(shortOne["Timeout"].second, D(180000));
     EXPECT_EQ(shortOne.count("Ethernet"), 0u);
     Values noMode = ReadAll(ports + "\\nomode");

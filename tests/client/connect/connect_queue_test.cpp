@@ -238,6 +238,16 @@ TEST_F(ConnectQueueTest, AnInsertAtTheFrontWhileARequestRunsGoesBehindIt) {
     EXPECT_EQ(requester.seen[2].device, second);
 }
 
+TEST_F(ConnectQueueTest, AutomaticConnectMarksOnlyTheTypesThatHaveOne) {
+    DeviceEntry* device = Create(Named("Marked"));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(PnxSetAutoConnect(service, device, kActionAutoConnect), 1);
+    EXPECT_EQ(PnxSetAutoConnect(service, device, kActionButton), 0);  // no mark of that kind
+    EXPECT_EQ(device->pending, kPendingAutoConnect);
+    EXPECT_EQ(PnxDeleteAutoConnect(service, device, kActionAutoConnect), 1);
+    EXPECT_EQ(device->pending, 0);
+}
+
 TEST_F(ConnectQueueTest, ADeletedDeviceLosesItsWaitingRequestsAndOutlivesTheRunningOne) {
     DeviceEntry* held = Create(Named("Held", "1-1"));
     DeviceEntry* waiting = Create(Named("Waiting", "1-2"));
@@ -256,8 +266,8 @@ TEST_F(ConnectQueueTest, ADeletedDeviceLosesItsWaitingRequestsAndOutlivesTheRunn
     EXPECT_EQ(Queued(), 1u);  // only the running request is left
     EXPECT_EQ(PnxConnectStart(service, kPhasePermit), 1);
     ASSERT_TRUE(Drained());
-    // The running request saw its device go and ran no further phase.
-    EXPECT_EQ(requester.Phases(), (std::vector<uint16_t>{kPhaseStart}));
+    // The running request saw its device go and went straight to its End.
+    EXPECT_EQ(requester.Phases(), (std::vector<uint16_t>{kPhaseStart, kPhaseEnd}));
     EXPECT_EQ(DeviceHeapBlocksInUse(), blocksBefore);
 }
 
@@ -274,7 +284,7 @@ TEST_F(ConnectQueueTest, AServerLostWhileItsDeviceWaitsLeavesNothingBehind) {
     DestroyServerWindow(service, lost);
     EXPECT_EQ(PnxConnectStart(service, kPhaseResult), 1);
     ASSERT_TRUE(Drained());
-    EXPECT_EQ(requester.Phases(), (std::vector<uint16_t>{kPhaseStart}));
+    EXPECT_EQ(requester.Phases(), (std::vector<uint16_t>{kPhaseStart, kPhaseEnd}));
     EXPECT_TRUE(PumpUntil([this] { return DeviceHeapBlocksInUse() == blocksBefore; }, kEventWait));
 }
 

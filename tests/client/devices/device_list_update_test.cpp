@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "auto_connect_list.h"
@@ -116,6 +117,20 @@ TEST_F(DeviceListUpdate, VanishedDevicesAreKeptAsNoDeviceUnlessRemoveMissingIsSe
     EXPECT_FALSE(server->record->removeMissing);  // a reply without devices ends it
     // A deleted entry is released once its Auto Application thread has let go of it.
     EXPECT_TRUE(PumpUntil([&] { return DeviceHeapBlocksInUse() == blocksBefore; }, kEventWait));
+}
+
+TEST_F(DeviceListUpdate, NewNamesInEveryReplyAddRowsOnlyUpToTheBound) {
+    constexpr size_t kBound = 512;  // device rows of one server at most
+    for (int round = 0; round < 3; ++round) {
+        DeviceReply reply(DeviceListForm::ExII);
+        for (int i = 0; i < 200; ++i) {
+            std::string name = "D" + std::to_string(round) + "-" + std::to_string(i);
+            reply.Add(Dev(name.c_str(), ("1-" + std::to_string(i + 1)).c_str()));
+        }
+        Update(reply);
+    }
+    EXPECT_EQ(Rows().size(), kBound);
+    EXPECT_EQ(Notes(PNXN_DEVICE, PNXET_NEW).size(), kBound - 400);
 }
 
 TEST_F(DeviceListUpdate, ARegroupedCompositeDeviceReplacesTheOldRow) {

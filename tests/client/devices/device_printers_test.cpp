@@ -82,9 +82,12 @@ TEST_F(DevicePrinters, TheManualListMatchesPrinterNamesInAnyCase) {
     ASSERT_TRUE(printer.ok());
     helper_test::PrinterSetLock still;
     RegistryTestKey key("printers");
-    UseStore(key.location());
     DeviceEntry* device = Create(Named("Manual"));
     ASSERT_NE(device, nullptr);
+    // Without a registry store nothing is kept: no success, no changed list.
+    EXPECT_EQ(PnxSetPrinterInfo(nullptr, device, "Kept Nowhere", 1), 0);
+    EXPECT_EQ(device->printerListChanged, 0u);
+    UseStore(key.location());
     uint32_t count = 0;
     EXPECT_EQ(PnxGetPrinterInfo(nullptr, device, &count, nullptr, nullptr, 1), 0);  // nothing stored
     std::string upper = printer.name();

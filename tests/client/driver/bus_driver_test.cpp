@@ -126,6 +126,9 @@ TEST_F(BusDriver, StateWaitReachesTheWantedStateAndLogsTheCall) {
         "### DeviceIoControl() End ###",
     };
     EXPECT_EQ(LogLines(), expected);
+    // A serial device's port is attached in the state that carries its COM number.
+    ASSERT_TRUE(bus_->Attach(kServer, "1-2.4", kDeviceId, ZKUPTP_STATE_SERIAL));
+    EXPECT_EQ(WaitDriverState(nullptr, kServer, "1-2.4", ZKUPTP_STATE_ATTACHED, &stuck), 1);
 }
 
 TEST_F(BusDriver, StateWaitAsksAgainUntilThePortChanges) {
@@ -158,12 +161,12 @@ TEST_F(BusDriver, StateWaitWithoutADriverIsAFailureAtOnce) {
     EXPECT_TRUE(LogLines().empty());
 }
 
-// The connect code counts a retry on "1 with the flag": the time-out is not a plain failure.
+// A time-out is a failure; the flag tells the connect code that one more command may help.
 TEST_F(BusDriver, StateWaitTimesOutAfterTwentySecondsWithThePortStillFree) {
     ASSERT_TRUE(bus_->Hold(kServer, kLocation, ZKUPTP_STATE_FREE));
     uint32_t stuck = 0;
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(WaitDriverState(LogWindow(), kServer, kLocation, ZKUPTP_STATE_ATTACHED, &stuck), 1);
+    EXPECT_EQ(WaitDriverState(LogWindow(), kServer, kLocation, ZKUPTP_STATE_ATTACHED, &stuck), 0);
     EXPECT_GE(Elapsed(start), kDriverStateTimeoutMs);
     EXPECT_LT(Elapsed(start), kDriverStateTimeoutMs + 10000);  // the last poll, late on a loaded machine
     EXPECT_EQ(stuck, 1u);

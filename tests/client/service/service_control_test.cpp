@@ -157,6 +157,11 @@ TEST_F(ServiceControlTest, PortAndRuleTakeAnyNonZeroValueTheDefaultsIncluded) {
     ASSERT_EQ(PnxSetPortAndRuleNumber(service, 0, 0), 1);
     EXPECT_EQ(g_search.udpPort, 19600);
     EXPECT_EQ(g_search.rule, 0x1234);
+    // A value too large for its field is not taken, and that is no success.
+    EXPECT_EQ(PnxSetPortAndRuleNumber(service, 0x10000, 0), 0);
+    EXPECT_EQ(PnxSetPortAndRuleNumber(service, 0, 0x10000), 0);
+    EXPECT_EQ(g_search.udpPort, 19600);
+    EXPECT_EQ(g_search.rule, 0x1234);
     ASSERT_EQ(PnxSetPortAndRuleNumber(service, 19540, 0x9506), 1);
     EXPECT_EQ(g_search.udpPort, 19540);
     EXPECT_EQ(g_search.rule, 0x9506);

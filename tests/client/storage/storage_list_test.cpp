@@ -39,6 +39,35 @@ std::vector<uint8_t> StorageReply(const std::vector<ReplyShare>& shares) {
     return out;
 }
 
+// `storages` storages of `shares` mounted shares each, named prefix + number; `firstFlags` for
+// the very first share.
+std::vector<uint8_t> LongReply(int storages, int shares, uint8_t firstFlags, const std::string& prefix = "s") {
+    std::vector<uint8_t> out = {static_cast<uint8_t>(storages)};
+    auto text = [&](const std::string& s) {
+        out.insert(out.end(), s.begin(), s.end());
+        out.push_back(0);
+    };
+    for (int s = 0; s < storages; ++s) {
+        text("USB" + std::to_string(s));
+        text("");
+        out.insert(out.end(), {0x07, 0x81, 0x55, 0x83, static_cast<uint8_t>(shares)});
+        for (int i = 0; i < shares; ++i) {
+            text("");
+            text(prefix + std::to_string(i));
+            out.insert(out.end(), 8, 0);
+            out.push_back(s == 0 && i == 0 ? firstFlags : kShareMounted);
+        }
+    }
+    return out;
+}
+
+int g_listMessages = 0;
+WNDPROC g_listProc = nullptr;
+LRESULT CALLBACK CountingListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++g_listMessages;
+    return CallWindowProcA(g_listProc, window, message, wParam, lParam);
+}
+
 class StorageList : public DeviceTest {
 protected:
     void Update(const std::vector<ReplyShare>& shares) {
@@ -95,6 +124,47 @@ TEST_F(StorageList, OnlyMountedSharesGetEntriesAndChangesAreReported) {
     Update({});
     EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(NasKinds().back(), PNXET_DELETE);
+}
+
+TEST_F(StorageList, ALongListIsCutAtTheBoundAndTheSameListAgainTouchesNoRow) {
+    constexpr size_t kBound = 1024;  // the most shares taken from one list
+    HWND window = server->serverWindow;
+    std::vector<uint8_t> reply = LongReply(5, 250, kShareMounted);
+    UpdateNasList(window, reply.data(), reply.size());
+    ASSERT_EQ(Entries().size(), kBound);
+    DeviceEntry* first = Entries()[0];
+
+    // The same list again: not one message to the rows, no notice.
+    HWND list = GetDlgItem(window, kIdNasList);
+    g_listMessages = 0;
+    g_listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingListProc)));
+    client.received.clear();
+    UpdateNasList(window, reply.data(), reply.size());
+    SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
+    EXPECT_EQ(g_listMessages, 0);
+    EXPECT_TRUE(NasKinds().empty());
+
+    // A share that changed is taken; so is the same list after a renew asked every entry again.
+    std::vector<uint8_t> changed = LongReply(5, 250, 0);
+    client.received.clear();
+    UpdateNasList(window, changed.data(), changed.size());
+    EXPECT_EQ(NasKinds(), std::vector<uint16_t>{PNXET_CHANGE});
+    EXPECT_EQ(first->storage->state, kNasStateNotMounted);
+    RenewServerStorage(window);
+    client.received.clear();
+    UpdateNasList(window, changed.data(), changed.size());
+    EXPECT_EQ(NasKinds().size(), kBound);
+    EXPECT_EQ(first->storage->state, kNasStateNotMounted);
+    EXPECT_EQ(Entries().back()->storage->state, kNasStateMounted);
+
+    // Other names: the entries gone stay until the next search, and no new one is made.
+    std::vector<uint8_t> other = LongReply(5, 250, kShareMounted, "t");
+    client.received.clear();
+    UpdateNasList(window, other.data(), other.size());
+    EXPECT_EQ(Entries().size(), kBound);
+    EXPECT_EQ(Entries().back()->storage->state, kNasStateNoDevice);
+    for (uint16_t kind : NasKinds()) EXPECT_NE(kind, PNXET_NEW);
 }
 
 TEST_F(StorageList, ARemoveWaitingForAnEntryTakesNoOtherRequest) {
