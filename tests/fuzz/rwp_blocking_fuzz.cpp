@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "datagram_input.h"
 #include "rwp_packet.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr size_t kCapacities[8] = {65536, 1280, 600, 8, 0, 512, 513, 1};
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 }  // namespace
 

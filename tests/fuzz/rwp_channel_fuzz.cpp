@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "datagram_input.h"
 #include "rwp_stream.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 constexpr size_t kLimits[4] = {65536, 8192, 1280, 8};
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Reads every byte a channel hands on as its reply, as the owner does.
 void ReadReply(const CRwpStreamRecv& stream, const std::vector<uint8_t>& store) {

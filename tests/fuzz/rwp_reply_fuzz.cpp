@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "datagram_input.h"
 #include "rwp_stream.h"
 
@@ -17,9 +18,6 @@ namespace {
 
 constexpr size_t kCapacities[4] = {1280, 65536, 600, 8};
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 }  // namespace
 

@@ -11,18 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "reply_server.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
-template <size_t N>
-void CheckTerminated(const char (&text)[N]) {
-    Check(strnlen(text, N) < N);
-}
 
 uint32_t HostOrder(uint32_t net) {
     uint8_t b[4];
