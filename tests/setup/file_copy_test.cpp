@@ -75,6 +75,25 @@ public:
     std::vector<std::string> moves;
 };
 
+// The copies of in-use files go into the Windows folder, which every test process of the
+// session shares: the copy tests, which number those copies and remove them, run one at a time.
+class WindowsFolderLock {
+public:
+    WindowsFolderLock() : mutex_(CreateMutexA(nullptr, FALSE, "qz_test_windows_folder_copies")) {
+        if (mutex_) WaitForSingleObject(mutex_, 120000);
+    }
+    ~WindowsFolderLock() {
+        if (!mutex_) return;
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+    WindowsFolderLock(const WindowsFolderLock&) = delete;
+    WindowsFolderLock& operator=(const WindowsFolderLock&) = delete;
+
+private:
+    HANDLE mutex_;
+};
+
 void RemoveScheduledCopies() {
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
@@ -101,6 +120,7 @@ protected:
         FreeApplicationInfo(&g_setup);
         RemoveScheduledCopies();
     }
+    WindowsFolderLock lock_;  // first: held before anything is prepared, let go last
     TestScript script_;
     ApplicationRecord* record_ = nullptr;
     std::string list_;
