@@ -398,6 +398,13 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, driver, port), 1);
     EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, printers[3].port().c_str()), 1);
     EXPECT_TRUE(WaitFor([&] { return printers[3].Comment() == text; }));
+    // Full again: the next refusal comes too soon after the last to be logged, so that pairs
+    // going and coming at the cap cannot fill the log.
+    for (int i : {-251, 1000, 1001}) {
+        flood(i < 0 ? -i : i, driver, port);
+        EXPECT_EQ(HelperPipeSend(i < 0 ? kHelperPipeRemovePair : kHelperPipeAddPair, driver, port), 1) << i;
+    }
+    EXPECT_EQ(ReadLog().find("QZF1001"), std::string::npos) << ReadLog();
 
     // A client connects, the clear record of the full table comes in and has been read, the
     // client writes its pair (a clear that kept the server busy past the client's deadline once
