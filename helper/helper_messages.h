@@ -32,6 +32,8 @@ constexpr DWORD kWatchIntervalMs = 15000;
 constexpr DWORD kCommentTextSize = 512;
 // More pairs than any PC has printer ports; records beyond it are refused.
 constexpr int kMaxPairRows = 256;
+// The least time between two lines about the full table.
+constexpr DWORD kTableFullLogGapMs = 60000;
 
 // Service status wait hints.
 constexpr DWORD kStartWaitHint = 8000;
