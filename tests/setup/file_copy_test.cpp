@@ -4,6 +4,7 @@
 
 #include "application_records.h"
 #include "shortcuts.h"
+#include "session_lock.h"
 #include "test_script.h"
 #include "version_install.h"
 
@@ -77,21 +78,9 @@ public:
 
 // The copies of in-use files go into the Windows folder, which every test process of the
 // session shares: the copy tests, which number those copies and remove them, run one at a time.
-class WindowsFolderLock {
+class WindowsFolderLock : public qz_test::SessionLock {
 public:
-    WindowsFolderLock() : mutex_(CreateMutexA(nullptr, FALSE, "qz_test_windows_folder_copies")) {
-        if (mutex_) WaitForSingleObject(mutex_, 120000);
-    }
-    ~WindowsFolderLock() {
-        if (!mutex_) return;
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
-    WindowsFolderLock(const WindowsFolderLock&) = delete;
-    WindowsFolderLock& operator=(const WindowsFolderLock&) = delete;
-
-private:
-    HANDLE mutex_;
+    WindowsFolderLock() : SessionLock("qz_test_windows_folder_copies", 120000) {}
 };
 
 void RemoveScheduledCopies() {
