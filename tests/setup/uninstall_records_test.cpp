@@ -4,6 +4,7 @@
 #include "file_copy.h"
 #include "install_path.h"
 #include "path_helpers.h"
+#include "registry_entries.h"
 #include "ini_text.h"
 #include "registry_value.h"
 #include "test_script.h"
@@ -92,6 +93,7 @@ protected:
         snprintf(g_setup.applications[0].installFolder, MAX_PATH, "%s", inst_.c_str());
         CreateUninstallInfo(nullptr, &g_setup);
         ASSERT_EQ(CopyFiles(nullptr, &g_setup), 1);
+        WriteRegistryEntries(nullptr, &g_setup);
         ASSERT_EQ(SetRegistryKey(nullptr, &g_setup), 1);
         FinishLogFiles(nullptr, &g_setup);
     }
