@@ -110,6 +110,16 @@ void RecordListValue(const char* section, const char* keyFormat, const std::stri
     }
 }
 
+// The name a service is registered under, kept in the list beside its entry: the removal can
+// take the service away even when the installed component INI that names it is gone.
+void RecordServiceName(const char* section, const std::string& entry, const std::string& componentIni,
+                       const char* list) {
+    std::string name = ReadIniValue(componentIni.c_str(), "SERVICE_" + entry, "NAME", 63);
+    if (!entry.empty() && !name.empty()) {
+        WritePrivateProfileStringA(section, (kServiceNameKey + entry).c_str(), name.c_str(), list);
+    }
+}
+
 }  // namespace
 
 int InstallComponentInfo(HWND page, SetupContext* c, ComponentError* failed) {
@@ -152,6 +162,7 @@ void WriteComponentUninstallInfo(HWND /*page*/, SetupContext* c, ApplicationReco
             std::string value = ReadIniValue(c->copyFileIni, r->sections[kSecComponent], IniListKey(l.from, n));
             if (value.empty()) break;
             RecordListValue(section, l.to, value, list);
+            if (l.to[0] == 'S') RecordServiceName(section, FieldOf(value, 0), JoinFolder(c->workFolder, name), list);
             bool file = l.to[0] == 'F';
             if (file && r->components && static_cast<uint32_t>(n) < r->components->fileCount) {
                 std::string fileSection = "FILE_" + FieldOf(value, 0);

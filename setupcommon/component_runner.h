@@ -46,6 +46,9 @@ constexpr int kRunFiles = 4;
 // A failing entry is passed over and the run goes on (set->error names the first; each entry
 // left undone keeps its result): a removal takes away all it can. A connected device still ends it.
 constexpr int kRunPastFailures = 8;
+// The uninstall list's [COMPONENT] key, followed by a service entry's name, that keeps the
+// name the service is registered under.
+constexpr char kServiceNameKey[] = "SERVICENAME_";
 
 // 1 when the run ended (all done, or stopped at the entry named in set->error); 0 for no set.
 int RunComponents(HWND window, ComponentSet* set, int kinds);

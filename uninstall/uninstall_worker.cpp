@@ -10,6 +10,7 @@
 #include "registry_removal.h"
 #include "resource.h"
 #include "script_text.h"
+#include "service_installer.h"
 #include "setup_log.h"
 #include "setup_result.h"
 #include "stage_two.h"
@@ -166,19 +167,52 @@ void ReportComponentError(const UninstallContext& c, const ComponentError& error
     LogPrintf("  Component Error(2).");
 }
 
-// The components that could not be removed, each with the reason, in the log and one message.
-void ReportLeftComponents(const UninstallContext& c, const ComponentSet& set) {
-    std::string names;
+// A service whose entry could not be read (the installed component INI is gone) is removed by
+// the name the setup recorded for it.
+void RemoveServicesByRecordedName(const UninstallContext& c, ComponentSet& set) {
+    for (uint32_t i = 0; set.services && i < set.serviceCount; ++i) {
+        ComponentEntry& e = set.services[i];
+        if (e.done || e.result != kSetupComponentIniMissing) continue;
+        std::string name = ListValue(c, kSecComponent, (kServiceNameKey + std::string(e.name)).c_str());
+        if (name.empty()) continue;
+        LogPrintf("[Service]");
+        LogPrintf("  Name:%s (recorded)", name.c_str());
+        uint32_t result = 0;
+        ZkServiceUninstall(name.c_str(), &result);
+        LogPrintf("  [UNINSTALL] dwLastCode:%d", static_cast<int>(result));
+        if (result == kSetupSuccess || result == kSetupNotInstalled) {
+            e.result = kSetupSuccess;
+            e.done = 1;
+        }
+    }
+}
+
+// Each entry that failed and stays, drivers, services and programs in turn.
+template <typename Fn>
+void ForEachLeft(const ComponentSet& set, Fn fn) {
     for (auto [entries, count] : {std::pair{set.drivers, set.driverCount}, std::pair{set.services, set.serviceCount},
                                   std::pair{set.files, set.fileCount}}) {
         for (uint32_t i = 0; entries && i < count; ++i) {
-            if (entries[i].done || !entries[i].result) continue;
-            char reason[128] = "";
-            GetResultText(entries[i].result, reason, sizeof reason);
-            LogPrintf("  Not removed: %s (%s)", entries[i].name, reason);
-            names += (names.empty() ? "" : ", ") + std::string(entries[i].name);
+            if (!entries[i].done && entries[i].result) fn(entries[i]);
         }
     }
+}
+
+bool AnyLeft(const ComponentSet& set) {
+    bool any = false;
+    ForEachLeft(set, [&](const ComponentEntry&) { any = true; });
+    return any;
+}
+
+// The components that could not be removed, each with the reason, in the log and one message.
+void ReportLeftComponents(const UninstallContext& c, const ComponentSet& set) {
+    std::string names;
+    ForEachLeft(set, [&](const ComponentEntry& e) {
+        char reason[128] = "";
+        GetResultText(e.result, reason, sizeof reason);
+        LogPrintf("  Not removed: %s (%s)", e.name, reason);
+        names += (names.empty() ? "" : ", ") + std::string(e.name);
+    });
     ComponentError left{};
     lstrcpynA(left.name, names.c_str(), sizeof left.name);
     left.code = set.error ? set.error->code : kSetupRemoveFailed;
@@ -212,7 +246,8 @@ bool RemoveComponentsOf(HWND page, UninstallContext* c, UninstallSectionEntry& e
         ReportComponentError(*c, *error);
         return false;
     }
-    if (error->code != 0) {
+    RemoveServicesByRecordedName(*c, *set);
+    if (error->code != 0 && AnyLeft(*set)) {
         ReportLeftComponents(*c, *set);
         RecordFailure(&c->failure, kExitStepFailed);
     }

@@ -1,5 +1,6 @@
 #include "auto_application.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,6 +23,10 @@ namespace {
 constexpr uint32_t kAppRunning = 0x1;
 constexpr uint32_t kAppPaused = 0x2;
 constexpr DWORD kAppRoundMs = 3000;
+// How long a started program may take to go idle for input, and how often its wait looks at
+// the library's end.
+constexpr DWORD kAppIdleWaitMs = 60000;
+constexpr DWORD kAppIdleLookMs = 250;
 
 // PropertyInfo::application bits.
 constexpr uint16_t kAppStartWhenUsed = 0x1;
@@ -195,14 +200,56 @@ void StopAutoApplication(DeviceEntry* device) { SetFlags(device, 0, kAppRunning,
 void PauseAutoApplication(DeviceEntry* device) { SetFlags(device, kAppPaused, 0, false); }
 void ResumeAutoApplication(DeviceEntry* device) { SetFlags(device, 0, kAppPaused, false); }
 
+namespace {
+
+// A started program's wait until it is idle for input, on a thread of its own: the server
+// window's thread never waits for another program.
+struct IdleWait {
+    HWND logWindow;
+    HANDLE process;
+    std::atomic<bool> stop{false};
+};
+
+void StopIdleWait(void* context) { static_cast<IdleWait*>(context)->stop = true; }
+
+DWORD WINAPI IdleWaitMain(void* param) {
+    std::unique_ptr<IdleWait> wait(static_cast<IdleWait*>(param));
+    ULONGLONG deadline = GetTickCount64() + kAppIdleWaitMs;
+    DWORD rc = WAIT_TIMEOUT;
+    // In slices, so that the library's end is heard.
+    while (rc == WAIT_TIMEOUT && !wait->stop && !LibraryStopping() && GetTickCount64() < deadline) {
+        rc = Automation().waitIdle(wait->process, kAppIdleLookMs);
+    }
+    if (rc == WAIT_FAILED || (rc == WAIT_TIMEOUT && GetTickCount64() >= deadline)) {
+        DWORD error = rc == WAIT_FAILED ? GetLastError() : WAIT_TIMEOUT;
+        LogLine(wait->logWindow, "    --> Application Wait Error(%lu).", static_cast<unsigned long>(error));
+    }
+    CloseHandle(wait->process);
+    AutomationThreadLeaving();
+    return 0;
+}
+
+}  // namespace
+
 void RunAutoApplication(HWND serverWindow, LPARAM param) {
     std::unique_ptr<char[]> path(reinterpret_cast<char*>(param));
     if (!path) return;
     LogLine(serverWindow, "  ::: Auto Application Execute: %s ::: ", path.get());
     DWORD error = 0;
-    bool waitFailed = false;
-    if (!Automation().launch(path.get(), &error, &waitFailed)) {
-        if (waitFailed) LogLine(serverWindow, "    --> Application Wait Error(%lu).", static_cast<unsigned long>(error));
-        else LogLine(serverWindow, "    --> Application Start Error(%lu).", static_cast<unsigned long>(error));
+    HANDLE process = nullptr;
+    if (!Automation().launch(path.get(), &process, &error)) {
+        LogLine(serverWindow, "    --> Application Start Error(%lu).", static_cast<unsigned long>(error));
+        return;
     }
+    if (!process) return;
+    auto* wait = new (std::nothrow) IdleWait{serverWindow, process};
+    HANDLE thread = wait ? StartAutomationThread(IdleWaitMain, wait, StopIdleWait) : nullptr;
+    if (!thread) {
+        // Not waited for at all rather than on this thread.
+        delete wait;
+        CloseHandle(process);
+        return;
+    }
+    ResumeThread(thread);
+    CloseHandle(thread);
 }

@@ -35,5 +35,6 @@ struct AutoApplicationState {
 void AutoApplicationRound(HWND serverWindow, DeviceEntry* device, AutoApplicationState* state);
 
 // PNXM_RUN_APPLICATION on the server window: starts one watched program (lParam the path, a
-// copy the handler frees).
+// copy the handler frees); the wait, up to a minute, until it is idle for input runs on an
+// automation thread, which logs a wait that failed or ran out.
 void RunAutoApplication(HWND serverWindow, LPARAM path);

@@ -34,28 +34,24 @@ std::string AssociatedProgram(const std::string& document) {
     return rc > 32 ? std::string(program) : std::string();
 }
 
-bool Launch(const std::string& path, DWORD* error, bool* waitFailed) {
+bool Launch(const std::string& path, HANDLE* process, DWORD* error) {
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = "open";
     info.lpFile = path.c_str();
     info.nShow = SW_SHOWNORMAL;
-    *waitFailed = false;
+    *process = nullptr;
     if (!ShellExecuteExA(&info) || reinterpret_cast<INT_PTR>(info.hInstApp) < 33) {
         *error = static_cast<DWORD>(reinterpret_cast<INT_PTR>(info.hInstApp));
+        if (info.hProcess) CloseHandle(info.hProcess);
         return false;
     }
-    if (info.hProcess) {
-        DWORD rc = WaitForInputIdle(info.hProcess, INFINITE);
-        if (rc == WAIT_FAILED) {
-            *error = GetLastError();
-            *waitFailed = true;
-        }
-        CloseHandle(info.hProcess);
-    }
-    return !*waitFailed;
+    *process = info.hProcess;
+    return true;
 }
+
+DWORD WaitIdle(HANDLE process, DWORD ms) { return WaitForInputIdle(process, ms); }
 
 std::vector<LocalPrinter> LocalPrinters() {
     std::vector<LocalPrinter> printers;
@@ -120,9 +116,9 @@ uint32_t FirstJobBytes(HANDLE printer) {
     return reinterpret_cast<const JOB_INFO_2A*>(block.data())->Size;
 }
 
-const AutomationPlatform kWindows = {Processes,    AssociatedProgram, Launch,       LocalPrinters,
-                                     OpenPrinterByName, ClosePrinterHandle, WatchPrinter, UnwatchPrinter,
-                                     ReadChange,   FirstJobBytes};
+const AutomationPlatform kWindows = {Processes,         AssociatedProgram,  Launch,       WaitIdle,
+                                     LocalPrinters,     OpenPrinterByName,  ClosePrinterHandle,
+                                     WatchPrinter,      UnwatchPrinter,     ReadChange,   FirstJobBytes};
 AutomationPlatform g_platform = kWindows;
 
 }  // namespace

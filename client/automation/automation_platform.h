@@ -33,9 +33,12 @@ struct PrinterChange {
 struct AutomationPlatform {
     std::vector<RunningProcess> (*processes)();
     std::string (*associatedProgram)(const std::string& document);  // empty: none
-    // Opens the file with the verb "open" and waits until the program is idle; false with the
-    // start error (an instance value below 33) or the wait error.
-    bool (*launch)(const std::string& path, DWORD* error, bool* waitFailed);
+    // Opens the file with the verb "open", shown normally; false with the start error (an
+    // instance value below 33). The started process's handle, when the shell gives one, is the
+    // caller's to close.
+    bool (*launch)(const std::string& path, HANDLE* process, DWORD* error);
+    // WaitForInputIdle: 0 once the process is idle for input, WAIT_TIMEOUT or WAIT_FAILED.
+    DWORD (*waitIdle)(HANDLE process, DWORD ms);
     std::vector<LocalPrinter> (*localPrinters)();
     HANDLE (*openPrinter)(const std::string& name);
     void (*closePrinter)(HANDLE printer);

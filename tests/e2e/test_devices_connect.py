@@ -269,6 +269,33 @@ def test_a_watched_program_is_started_reported_and_its_end_disconnects(rig, path
     assert offers
 
 
+def test_a_watched_program_slow_to_go_idle_holds_no_call(rig, paths):
+    """The library starts a window program that works 20 s before it reads its first message:
+    meanwhile every call into the library, all made on the thread of its windows, answers at
+    once, and the program is seen running and ending."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Slow Start", port="1", location="6-2")
+    server = start(h, [B])[B]
+    device = device_of(h, server, "Slow Start", FREE)["device"]
+    program = wine_path(os.path.join(paths.bin, "qz_slow_idle.exe"))
+    ok(h.command('setdeviceproperty %s appbits=%d app="%s"' % (device, 0x1 | 0x100 | 0x200, program)))
+    assert run(h, "connect %s wait=0" % device, device)[1] == ("PNXN_CONNECT", RESULT, 0)
+    ok(h.command("renewdevices %s mode=2" % server))
+
+    def application(kind):
+        return [n for n in h.notifications("PNXN_APPLICATION") if n["kind"] == kind and n["lparam"] == device]
+    wait_until(h, lambda: application(4), 20)  # started and seen running: it still works
+    slowest = 0
+    for _ in range(10):
+        begun = time.monotonic()
+        ok(h.command("servers", timeout=10))
+        slowest = max(slowest, time.monotonic() - begun)
+        time.sleep(0.5)
+    print("slowest call while the program worked: %.2f s" % slowest)
+    assert slowest < 3
+    wait_until(h, lambda: application(5), 40)  # its 20 s of work and its message loop ended
+
+
 def test_unregistering_and_unloading_during_a_result_phase_leave_no_thread_behind(lan_ns, harness, bridge, paths):
     """The library goes while its worker waits for the driver to attach a port: unregistering
     ends that wait and waits for the worker, so that after FreeLibrary no code of the library

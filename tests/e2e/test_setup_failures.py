@@ -7,7 +7,7 @@ install did, drivers and their use counts included, it took back.
 import os
 import shutil
 
-from test_setup_silent import PRODUCT_KEY, Setup, fresh_box, screen  # noqa: F401
+from test_setup_silent import PRODUCT_KEY, SERVICE, Setup, fresh_box, screen  # noqa: F401
 from test_setup_walk import edited_copy
 from test_uninstall_acceptance import (Snapshot, Uninstaller, assert_only_known_left, not_scheduled,
                                        scheduled_deletions, start_session)
@@ -79,21 +79,51 @@ def test_failed_setups_leave_the_prefix_as_it_was(box, before):
     assert_only_known_left(differences, not_scheduled(differences, box, scheduled_deletions(after)))
 
 
-def test_removal_after_the_drivers_folder_was_deleted_removes_the_rest(box, before):
-    """The installed Drivers folder deleted by hand: the drivers cannot be removed, everything
-    else recorded is, and the removal names what it left and ends with the failure code."""
+DRIVERS = ("Zkspe", "Zkhidflt", "Zkuptp")
+# What was deleted by hand from the install folder, and why each driver then stays.
+HAND_DELETED = [
+    ("Drivers", "The file does not exist."),
+    ("Component.ini", "The component information file does not exist."),
+]
+
+
+@pytest.mark.parametrize("deleted,reason", HAND_DELETED, ids=[d[0] for d in HAND_DELETED])
+def test_removal_after_a_hand_deletion_removes_the_rest(box, before, deleted, reason):
+    """Part of the install deleted by hand: what cannot be removed is named, everything else
+    recorded goes (the helper service by the name the setup recorded), and the removal ends
+    with the failure code."""
     run = Setup(box, os.path.join(box.root, "setup"), ("-k", "-Dlog"))
     assert run.wait(180) == 0, run.log()
-    shutil.rmtree(box.installed("Drivers"))
+    path = box.installed(deleted)
+    shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
     removal = Uninstaller(box, ("-s", "-t", "-dlog"))
     code = removal.proc.wait(timeout=180)
     stage_two = removal.wait_for_stage_two()
     log = removal.log()
     assert code == STEP_FAILED, (code, log)
-    for driver in ("Zkspe", "Zkhidflt", "Zkuptp"):
-        assert "  Not removed: %s (The file does not exist.)" % driver in log, log
-    assert "[MessageBox] : MESSAGE_10(Zkspe, Zkhidflt, Zkuptp)" in log, log
+    for driver in DRIVERS:
+        assert "  Not removed: %s (%s)" % (driver, reason) in log, log
+    assert not any(line.startswith("  Not removed: Helper") for line in log), log
+    assert "[MessageBox] : MESSAGE_10(%s)" % ", ".join(DRIVERS) in log, log
     assert "  Finish !!" in stage_two, stage_two
-    assert not os.path.exists(box.installed("QuelboZovu.exe")) and not os.path.exists(box.installed())
+    assert not os.path.exists(box.installed())
     assert rig.reg(box, "query", PRODUCT_KEY)[0] != 0
-    assert "Orvik Quelbo Plus Helper" not in box.run("sc", "query", "Orvik Quelbo Plus Helper").stdout.decode("latin-1")
+    assert "RUNNING" not in box.run("sc", "query", SERVICE).stdout.decode("latin-1")
+    assert rig.reg(box, "query", r"HKLM\System\CurrentControlSet\Services" "\\" + SERVICE)[0] != 0
+
+
+def test_install_without_arp_entry_is_removed_whole(box, before):
+    """-p with the script's UNINSTALLPATH: the entry kept there goes with the removal."""
+    entry = r"Software\QzEntryE2E\Quelbo Plus"
+    folder = edited_copy(box, "no_arp_entry", {"CopyFile.ini": lambda t: t.replace(
+        "[QuelboPlus_UNINSTLOG]", "[QuelboPlus_UNINSTLOG]\r\nUNINSTALLPATH=" + entry)})
+    run = Setup(box, folder, ("-k", "-p", "-Dlog"))
+    assert run.wait(180) == 0, run.log()
+    assert rig.reg(box, "query", "HKLM\\" + entry, "/v", "UninstallString")[0] == 0
+    assert rig.reg(box, "query", PRODUCT_KEY)[0] != 0
+    removal = Uninstaller(box, ("-s", "-t", "-dlog"))
+    assert removal.proc.wait(timeout=180) == 0, removal.log()
+    assert "  Finish !!" in removal.wait_for_stage_two()
+    assert "  HKEY_LOCAL_MACHINE, " + entry in removal.log()
+    assert rig.reg(box, "query", "HKLM\\" + entry)[0] != 0
+    assert not os.path.exists(box.installed())

@@ -260,6 +260,7 @@ def check_installed_suite(box, run):
     for section in ("FILE", "PATH", "UNINSTALL", "SHORTCUT", "COMPONENT", "APPLICATION"):
         assert records.has_section(section), (section, records.sections())
     assert records.get("COMPONENT", "SERVICE_00").startswith("Helper;")
+    assert records.get("COMPONENT", "SERVICENAME_Helper") == SERVICE
     assert records.get("COMPONENT", "INIFILE").endswith("\\Quelbo Plus\\Component.ini")
 
     values = rig.reg_values(box, PRODUCT_KEY)
