@@ -122,9 +122,21 @@ BOOL GetDlgItemTextLimited(HWND dialog, int id, wchar_t* text, int chars) {
 void EnableDlgItem(HWND dialog, int id, BOOL enable) {
     HWND control = GetDlgItem(dialog, id);
     if (!control) return;
-    // A disabled button must never stay the default button.
-    if (!enable) SendMessageW(control, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    // A disabled button must never stay the default button. Only a default push button is
+    // set back: the message gives any other button (a check box, an owner-drawn button) the
+    // push button's type.
+    if (!enable && (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) {
+        SendMessageW(control, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    }
     EnableWindow(control, enable);
+}
+
+RECT ChildRectIn(HWND parent, HWND control) {
+    RECT rc{};
+    GetWindowRect(control, &rc);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    if (rc.left > rc.right) std::swap(rc.left, rc.right);
+    return rc;
 }
 
 HIMAGELIST GetSystemImageList(BOOL large) {

@@ -34,4 +34,6 @@ int MeasureTextRect(HWND window, HFONT font, const wchar_t* text, RECT* rect, UI
 // limit; otherwise puts `text` back, moves the caret one character back and returns FALSE.
 BOOL GetDlgItemTextLimited(HWND dialog, int id, wchar_t* text, int chars);
 void EnableDlgItem(HWND dialog, int id, BOOL enable);
+// A child's rectangle in its parent's client coordinates, left of right in a mirrored parent too.
+RECT ChildRectIn(HWND parent, HWND control);
 HIMAGELIST GetSystemImageList(BOOL large);

@@ -226,3 +226,149 @@ def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, br
         finally:
             utility.close()
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def set_texts(path, texts):
+    """Gives the message file's [section] key the texts of `texts` {(section, key): text}."""
+    lines = open(path, "rb").read().decode("utf-16").split("\r\n")
+    section = None
+    for i, line in enumerate(lines):
+        if line.startswith("["):
+            section = line.strip("[]")
+        elif "=" in line and (section, line.split("=", 1)[0]) in texts:
+            lines[i] = line.split("=", 1)[0] + "=" + texts[(section, line.split("=", 1)[0])]
+    with open(path, "wb") as f:
+        f.write("\r\n".join(lines).encode("utf-16"))
+
+
+LONG_TEXTS = {("PROPERTY", "ETHERNET"): "Hardware address of the server:",
+              ("BUTTON", "SERVER"): "Open the web page of the &server",
+              ("OPTION", "DISPLAY_01"): "The columns that the device list shows, in the order in which it shows them:",
+              ("OPTION", "WIDTH"): "Width of the selected column in pixels:"}
+PRINTER, HELP, BM_GETSTATE, BST_PUSHED, EM_GETMARGINS = "Layout Printer", 1022, 0xF2, 0x4, 0xD4
+LABELS, FIELDS, WEB_PAGE = range(1061, 1067), range(1073, 1079), 1031
+APPLICATION, APPLICATION_ICON, BEGIN_APPLI, END_APPLI = 1080, 0x8096, 1049, 1050
+PRINTER_TEXT, PRINTER_CHECK, ERROR_CONNECT = 1068, 1069, 1052
+DISPLAY_LABEL, WIDTH_LABEL = 1070, 1071
+
+
+def soon(condition, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.3)
+    return True
+
+
+def page_with(gui, dialog, control):
+    for child in gui.must("children", dialog["hwnd"])["children"]:
+        if child["class"] == "#32770" and control in gui.children(child["hwnd"]):
+            return child, gui.children(child["hwnd"])
+    raise AssertionError("no page with control %d" % control)
+
+
+def help_pressed_while_its_menu_is_open(gui, main, _):
+    button = gui.children(main["hwnd"])[HELP]["hwnd"]
+    gui.must("post", main["hwnd"], rig.WM_COMMAND, HELP, 0)
+    menu = gui.must("menus", 10000)["menus"][0]
+    pressed = gui.must("send", button, BM_GETSTATE, 0, 0)["result"] & BST_PUSHED
+    gui.must("keys", menu["hwnd"], "escape")
+    rig.wait_for(lambda: not gui("menus", 200).get("ok"), timeout=10)
+    released = not gui.must("send", button, BM_GETSTATE, 0, 0)["result"] & BST_PUSHED
+    return {"pressed while open": bool(pressed), "released after": released}
+
+
+def with_dialog(gui, main, row, command, child, check):
+    gui.must("selectonly", main["hwnd"], LIST, row)
+    gui.must("post", main["hwnd"], rig.WM_COMMAND, command, 0)
+    box = gui.must("dialog", child, 20000)
+    try:
+        return check(box)
+    finally:
+        gui.must("press", box["hwnd"], 2)
+        gui.must("gone", box["hwnd"], 10000)
+
+
+def device_page_fits_its_texts(gui, main, rows):
+    def check(box):
+        page, c = page_with(gui, box, LABELS[0])
+        widths = {c[i]["rect"][2] - c[i]["rect"][0] for i in LABELS}
+        button = c[WEB_PAGE]["rect"]
+        return {"labels one width over 100": len(widths) == 1 and min(widths) > 100,
+                "labels end before their fields": all(c[l]["rect"][2] <= c[f]["rect"][0] for l, f in zip(LABELS, FIELDS)),
+                "web page button grew leftwards": button[2] - button[0] > 110 and button[2] - page["rect"][0] == 342}
+    return with_dialog(gui, main, rows[NAME], PROPERTY, APPLY, check)
+
+
+def application_icon_follows_its_check_box(gui, main, rows):
+    def check(box):
+        page, c = page_with(gui, box, APPLICATION)
+        field = c[APPLICATION]
+        icons = gui.children(field["hwnd"])
+        icon = icons.get(APPLICATION_ICON, {"rect": [0, 0, 0, 0], "enabled": True})
+        left, top, right, bottom = icon["rect"]
+        seen = {"17 x 17 inside the field": (right - left, bottom - top) == (17, 17) and field["rect"][0] <= left
+                and right <= field["rect"][0] + 20 and field["rect"][1] <= top and bottom <= field["rect"][3],
+                "text starts after it": gui.must("send", field["hwnd"], EM_GETMARGINS, 0, 0)["result"] & 0xFFFF >= 20,
+                "greyed while unchecked": not icon["enabled"],
+                "a disabled check box stays one": c[END_APPLI]["style"] & 0xF == 3 and not c[END_APPLI]["enabled"]}
+        gui.must("check", page["hwnd"], BEGIN_APPLI, 1)
+        seen["shown once checked"] = soon(lambda: gui.children(field["hwnd"]).get(APPLICATION_ICON, {}).get("enabled"))
+        return seen
+    return with_dialog(gui, main, rows[NAME], PROPERTY, APPLY, check)
+
+
+def printer_texts_push_the_rows_below(gui, main, rows):
+    def check(box):
+        page, c = page_with(gui, box, PRINTER_TEXT)
+        text, below, error = (c[i]["rect"] for i in (PRINTER_TEXT, PRINTER_CHECK, ERROR_CONNECT))
+        return {"wrapped text taller than its row": text[3] - text[1] > 18,
+                "rows below start after it": text[3] <= below[1] and below[3] <= error[1],
+                "all on the page": max(ch["rect"][3] for ch in c.values() if ch["style"] & WS_VISIBLE) <= page["rect"][3]}
+    return with_dialog(gui, main, rows[PRINTER], PROPERTY, APPLY, check)
+
+
+def display_labels_centred_on_their_rows(gui, main, rows):
+    def check(box):
+        page, c = page_with(gui, box, DISPLAY_LABEL)
+        seen = {}
+        for label, centre, row in ((DISPLAY_LABEL, 100, 20), (WIDTH_LABEL, 256.5, 21)):
+            top, bottom = c[label]["rect"][1] - page["rect"][1], c[label]["rect"][3] - page["rect"][1]
+            seen[label] = bottom - top > row and abs((top + bottom) / 2 - centre) <= 1.5
+        return seen
+    return with_dialog(gui, main, rows[NAME], OPTION, APPLY, check)
+
+
+# What the pages do with their texts, read from the controls' places and states.
+FITTING = [help_pressed_while_its_menu_is_open, device_page_fits_its_texts, application_icon_follows_its_check_box,
+           printer_texts_push_the_rows_below, display_labels_centred_on_their_rows]
+
+
+def test_pages_fit_their_texts_and_help_stays_pressed_while_open(paths, lan_ns):
+    folder = os.path.join(paths.build, "zovu_fitting_%d" % os.getpid())
+    shutil.rmtree(folder, ignore_errors=True)
+    with rig.bridged_simulator(paths, lan_ns, [SERVER], THIS_PC) as (sim, bridge, start):
+        sim.identity(SERVER, host="LAB-FITTING", model="QZ-7000")
+        sim.plug(SERVER, name=NAME, port="1", location="1-1", interfaces=[[8, 6]])
+        sim.plug(SERVER, name=PRINTER, port="2", location="1-2", interfaces=[[7, 1]])
+        exe = install_copy(paths, folder, False)
+        set_texts(os.path.join(folder, "Pnxmsg.ini"), LONG_TEXTS)
+        utility = rig.Utility(paths, ["-dlog", "-m"], exe=exe)
+        gui = rig.Gui(paths)
+        try:
+            main = gui.must("dialog", LIST, 60000)
+            names = lambda: {r["name"]: i for i, r in enumerate(gui.must("rows", main["hwnd"], LIST)["list"]["rows"])
+                             if "name" in r}
+            rig.wait_for(lambda: {NAME, PRINTER} <= set(names()), timeout=60, seen=names)
+            offer = gui("dialog", PROGRESS_CLOSE, 20000)  # a new printer: its set-up is offered
+            if offer.get("ok"):
+                rig.wait_for(lambda: gui.children(offer["hwnd"])[1032]["enabled"], timeout=30)
+                gui.must("press", offer["hwnd"], 1032)
+                gui.must("gone", offer["hwnd"], 60000)
+            seen = {check.__name__: check(gui, main, names()) for check in FITTING}
+            wanted = {name: {key: True for key in value} for name, value in seen.items()}
+            assert seen == wanted, seen
+        finally:
+            utility.close()
+            shutil.rmtree(folder, ignore_errors=True)

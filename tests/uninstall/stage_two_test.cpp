@@ -48,14 +48,21 @@ DWORD RunProgram(const std::string& program, const std::string& arguments, const
 }
 
 TEST(StageTwo, RemovesStageOneAndTheRecordedFoldersAndSchedulesItself) {
-    struct Case { bool folders; const char* arguments; DWORD code; } cases[] = {
-        {true, "-u -r -t -dlog", 2},
-        {false, "-u -t -dlog", 1},
+    // Run from a folder of its own below TEMP, as stage one starts it; by hand from any other
+    // folder (the install folder) it refuses and deletes nothing.
+    struct Case { bool folders; bool ownFolder; const char* arguments; DWORD code; } cases[] = {
+        {true, true, "-u -r -t -dlog", 2},
+        {false, true, "-u -t -dlog", 1},
+        {true, false, "-u -s -t -dlog", 16},
     };
+    char tempRoot[MAX_PATH] = "";
+    GetTempPathA(sizeof tempRoot, tempRoot);
     for (const Case& c : cases) {
         bool folders = c.folders;
         ScratchFolder root("stage2");
-        std::string temp = root / "Temp";
+        char own[32];
+        snprintf(own, sizeof own, "Rmv%08lX", GetCurrentProcessId() * 4 + static_cast<unsigned long>(&c - cases));
+        std::string temp = c.ownFolder ? std::string(tempRoot) + own : root / "Temp";
         std::string existing = root / "Existing";
         std::string install = existing + "\\Quelbo Plus";
         std::string uninstall = install + "\\Uninstall";
@@ -81,17 +88,23 @@ TEST(StageTwo, RemovesStageOneAndTheRecordedFoldersAndSchedulesItself) {
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, list.c_str());
 
         EXPECT_EQ(RunProgram(program, c.arguments, temp), c.code) << c.arguments;
+        std::string text = ReadFileText(log);
+        if (!c.ownFolder) {
+            EXPECT_TRUE(Exists(stageOne) && Exists(install) && Exists(ini) && Exists(list));
+            EXPECT_NE(text.find("  Refused: not a second stage's own folder: " + temp), std::string::npos) << text;
+            continue;
+        }
         EXPECT_FALSE(Exists(stageOne));
         EXPECT_EQ(Exists(install), !folders) << "folders " << folders;
         EXPECT_TRUE(Exists(existing)) << "a folder above the recorded ones stays";
         EXPECT_FALSE(Exists(ini));
         EXPECT_FALSE(Exists(list));
         EXPECT_NE(PendingRenames().find(program), std::string::npos) << PendingRenames();
-        std::string text = ReadFileText(log);
         EXPECT_NE(text.find("  Uninstall Start!!"), std::string::npos) << text;
         EXPECT_NE(text.find("  Finish !!"), std::string::npos) << text;
         EXPECT_EQ(text.find("    Reboot"), std::string::npos) << "-t: no restart";
         EXPECT_NE(text.find("*** return [" + std::to_string(c.code) + "] ***"), std::string::npos) << text;
+        RemoveTree(temp);
     }
 }
 

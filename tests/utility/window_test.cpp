@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "dialog_layout.h"
 #include "message_box.h"
@@ -125,11 +126,14 @@ TEST_F(LayoutDialog, LimitedTextReadAndDisabledButtonLosesDefault) {
     GetWindowTextW(edit, now, 16);
     EXPECT_STREQ(now, L"abc") << "the previous value is put back";
 
+    // A default push button becomes a plain one; a check box stays a check box.
     HWND button = GetDlgItem(dialog_, 1039);
     SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    EnableDlgItem(dialog_, 1039, FALSE);
-    EXPECT_FALSE(IsWindowEnabled(button));
-    EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & 0x0F, BS_PUSHBUTTON);
+    for (const auto& [id, type] : {std::pair{1039, BS_PUSHBUTTON}, std::pair{1049, BS_AUTOCHECKBOX}}) {
+        EnableDlgItem(dialog_, id, FALSE);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, id))) << id;
+        EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dialog_, id), GWL_STYLE) & 0x0F, type) << id;
+    }
 }
 
 TEST(ScreenHelpers, RectanglesOnAndOffTheScreen) {

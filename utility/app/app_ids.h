@@ -84,6 +84,7 @@
 #define IDC_FIELD_ETHERNET 1078
 #define IDC_DISPNAME 1079
 #define IDC_APPLICATION 1080
+#define IDC_APPLICATION_ICON 0x8096  // the file icon inside the application field
 #define IDC_PRINTER_LIST 1085
 #define IDC_AUTO_FREE 1090
 #define IDC_AUTO_PRINTER 1091

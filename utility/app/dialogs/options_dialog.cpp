@@ -86,18 +86,6 @@ int Warn(HWND page, const wchar_t* textKey, const wchar_t* titleKey) {
 
 void PageChanged(HWND page) { SendMessageW(page, UM_PAGE_CHANGED, 0, 0); }
 
-RECT ChildRect(HWND page, HWND control) {
-    RECT rc{};
-    GetWindowRect(control, &rc);
-    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&rc), 2);
-    return rc;
-}
-
-void MoveChild(HWND control, const RECT& rc) {
-    SetWindowPos(control, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // ---- General page
 
 // The unit label grows to its text, pushing the seconds field, its arrows and the end of the
@@ -105,32 +93,24 @@ void MoveChild(HWND control, const RECT& rc) {
 void LayoutGeneralPage(HWND page) {
     HFONT font = g_app.mainFont;
     HWND range = GetDlgItem(page, IDC_RANGE_LABEL);
-    RECT rangeRect = ChildRect(page, range);
+    RECT rangeRect = ChildRectIn(page, range);
     const int grow = MeasureText(range, font, IniText(g_app.iniPath, L"OPTION", L"RANGE").c_str(), 0) -
                      (rangeRect.right - rangeRect.left);
     HWND label = GetDlgItem(page, IDC_TIMER_LABEL);
-    RECT labelRect = ChildRect(page, label);
+    RECT labelRect = ChildRectIn(page, label);
     if (grow > 0) {
         rangeRect.left -= grow;
-        MoveChild(range, rangeRect);
+        MovePageChild(range, rangeRect);
         for (int id : {IDC_TIMER_FIELD, IDC_TIMER_UPDOWN}) {
             HWND control = GetDlgItem(page, id);
-            RECT rc = ChildRect(page, control);
+            RECT rc = ChildRectIn(page, control);
             OffsetRect(&rc, -grow, 0);
-            MoveChild(control, rc);
+            MovePageChild(control, rc);
         }
         labelRect.right -= grow;
-        MoveChild(label, labelRect);
+        MovePageChild(label, labelRect);
     }
-    RECT wrapped{0, 0, labelRect.right - labelRect.left, 0};
-    const int height = MeasureTextRect(label, font, IniText(g_app.iniPath, L"OPTION", L"TIMER").c_str(), &wrapped);
-    const int rowHeight = labelRect.bottom - labelRect.top;
-    if (height > rowHeight) {
-        SetWindowLongPtrW(label, GWL_STYLE, GetWindowLongPtrW(label, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_CENTERIMAGE));
-        labelRect.top -= (height - rowHeight) / 2 + 3;
-        labelRect.bottom = labelRect.top + height;
-        MoveChild(label, labelRect);
-    }
+    WrapLabelToText(page, IDC_TIMER_LABEL, 3);
 }
 
 bool ValidateTimerField(HWND page) {
@@ -278,13 +258,13 @@ INT_PTR CALLBACK BroadcastPageProc(HWND page, UINT message, WPARAM wParam, LPARA
             InitTabPage(page, kBroadcastLayout, theme::kIconBroadcastPage);
             // The explanation grows to its wrapped height; everything below moves with it.
             HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
-            RECT rc = ChildRect(page, text);
+            RECT rc = ChildRectIn(page, text);
             std::wstring words = IniText(g_app.iniPath, L"OPTION", L"BROADCAST_00", 1023);
             int grown = FitWindowToTextHeight(text, g_app.mainFont, words.c_str(), &rc) - (rc.bottom - rc.top);
             if (grown > 0) {
                 for (int id : {IDC_GROUP, IDC_OPT_BROADCAST, IDC_ADDRESS, IDC_ADDRESS_LIST, IDC_ADD, IDC_DELETE}) {
                     HWND control = GetDlgItem(page, id);
-                    const RECT c = ChildRect(page, control);
+                    const RECT c = ChildRectIn(page, control);
                     SetWindowPos(control, nullptr, c.left, c.top + grown, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
                 }
             }

@@ -183,6 +183,7 @@ INT_PTR OnColumnListNotify(HWND page, NMHDR* notify) {
 void InitDisplayPage(HWND page, const ListColumnRow* caller) {
     std::memcpy(g_working, caller, sizeof g_working);
     InitTabPage(page, kDisplayLayout, theme::kIconDisplayPage);
+    for (int id : {IDC_DISPLAY_LABEL, IDC_WIDTH_LABEL}) WrapLabelToText(page, id, 0);
     EnableDlgItem(page, IDC_EFFECT, FALSE);
     ShowWindow(GetDlgItem(page, IDC_EFFECT), SW_HIDE);
     HWND list = List(page);

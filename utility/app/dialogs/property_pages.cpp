@@ -19,6 +19,7 @@
 #include "ini_text.h"
 #include "pnx_api.h"
 #include "property_dialog.h"
+#include "property_layout.h"
 #include "property_pages.h"
 #include "property_rules.h"
 #include "request_options.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr int kNameLimit = 64;
 constexpr int kMinutesChars = 2;
 constexpr int kNonPrinterShift = -66;  // the auto-connect group holds two rows fewer
-constexpr UINT_PTR kDropSubclass = 1;
+constexpr UINT_PTR kFieldSubclass = 1;
 
 const ThemeItemInfo kDeviceLayout[] = {
     {IDD_PROPERTY_DEVICE, L"TAB", L"TAB10", 0, 0, 360, 390},
@@ -161,6 +162,7 @@ INT_PTR CALLBACK DevicePageProc(HWND page, UINT message, WPARAM wParam, LPARAM) 
     switch (message) {
         case WM_INITDIALOG:
             InitTabPage(page, kDeviceLayout, ClassIconOfCategory(g_property.category));
+            FitDeviceLabels(page, kDeviceLayout);
             FillDevicePage(page);
             return TRUE;
         case WM_COMMAND:
@@ -195,11 +197,13 @@ void SetPrinterTexts(HWND page, uint32_t printers) {
     auto old = reinterpret_cast<HICON>(
         SendDlgItemMessageW(page, IDC_PRINTER_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
     if (old) DestroyIcon(old);
+    FitPrinterTexts(page, kOptionsLayout);
 }
 
 void EnablePropertyControls(HWND page) {
     const bool application = Checked(page, IDC_BEGIN_APPLI);
     for (int id : {IDC_APPLICATION, IDC_REFERENCE, IDC_END_APPLI}) EnableDlgItem(page, id, application);
+    EnableApplicationIcon(page, application);
     if (g_property.printer) {
         const bool on = Checked(page, IDC_AUTO_ON);
         EnableDlgItem(page, IDC_AUTO_FREE, on);
@@ -224,7 +228,9 @@ std::vector<ThemeItemInfo> OptionsLayoutFor(bool printer) {
     return rows;
 }
 
-LRESULT CALLBACK DropProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+// The application field takes dropped files and draws its file icon.
+LRESULT CALLBACK ApplicationFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_DRAWITEM && DrawApplicationIcon(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
     if (message != WM_DROPFILES) return DefSubclassProc(edit, message, wParam, lParam);
     auto drop = reinterpret_cast<HDROP>(wParam);
     HWND page = GetParent(edit);
@@ -272,7 +278,8 @@ void FillOptionsPage(HWND page) {
         SetDlgItemTextW(page, IDC_APPLICATION, wide);
     }
     DragAcceptFiles(GetDlgItem(page, IDC_APPLICATION), TRUE);
-    SetWindowSubclass(GetDlgItem(page, IDC_APPLICATION), DropProc, kDropSubclass, 0);
+    SetWindowSubclass(GetDlgItem(page, IDC_APPLICATION), ApplicationFieldProc, kFieldSubclass, 0);
+    CreateApplicationIcon(page);
     RequestOptions options;
     LoadRequestOptions(g_property.device, &options);
     Check(page, IDC_REQ_DISCONNECT, (options.flags & kRequestOptionCountdown) != 0);
@@ -378,8 +385,13 @@ void OnOptionsCommand(HWND page, WPARAM wParam) {
             Changed(page);
             break;
         case IDC_TIMER_FIELD:
-        case IDC_APPLICATION:
             if (HIWORD(wParam) == EN_CHANGE) Changed(page);
+            break;
+        case IDC_APPLICATION:
+            if (HIWORD(wParam) == EN_CHANGE) {
+                UpdateApplicationIcon(page);
+                Changed(page);
+            }
             break;
         case IDC_REFERENCE:
             BrowseApplication(page);
@@ -411,7 +423,8 @@ INT_PTR CALLBACK OptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM)
         case UM_PAGE_VALIDATE:
             return HandleTabPageMessage(page, message, ValidatePropertyOptionsPage(page));
         case WM_DESTROY:
-            RemoveWindowSubclass(GetDlgItem(page, IDC_APPLICATION), DropProc, kDropSubclass);
+            DestroyApplicationIcon(page);
+            RemoveWindowSubclass(GetDlgItem(page, IDC_APPLICATION), ApplicationFieldProc, kFieldSubclass);
             if (auto icon = reinterpret_cast<HICON>(SendDlgItemMessageW(page, IDC_PRINTER_ICON, STM_GETICON, 0, 0))) {
                 DestroyIcon(icon);
             }

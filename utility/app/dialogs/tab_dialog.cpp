@@ -2,6 +2,10 @@
 
 #include <uxtheme.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "app.h"
 #include "button_texts.h"
 #include "app_ids.h"
@@ -27,6 +31,46 @@ void SaveTabDialog(HWND window, TabDialog* dialog, int command) {
     if (command == IDOK) EndDialog(window, 1);
 }
 
+constexpr int kPageMargin = 4;  // below a page's lowest control
+
+void GrowBy(HWND window, HWND control, int dy, bool move) {
+    RECT rc = ChildRectIn(window, control);
+    if (move) {
+        OffsetRect(&rc, 0, dy);
+    } else {
+        rc.bottom += dy;
+    }
+    MovePageChild(control, rc);
+}
+
+// Pages whose controls grew to their texts past the page's bottom make the tab control, every
+// page and the dialog as much taller; the buttons below move down.
+void GrowToPages(HWND window, HWND tab, int count) {
+    int overflow = 0;
+    for (int i = 0; i < count; ++i) {
+        HWND page = GetTabPage(tab, i);
+        if (!page) continue;
+        RECT client{};
+        GetClientRect(page, &client);
+        for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE)) continue;
+            overflow = std::max(overflow, static_cast<int>(ChildRectIn(page, child).bottom + kPageMargin - client.bottom));
+        }
+    }
+    if (overflow <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        if (HWND page = GetTabPage(tab, i)) GrowBy(window, page, overflow, false);
+    }
+    GrowBy(window, tab, overflow, false);
+    for (int id : {IDOK, IDCANCEL, IDC_APPLY}) {
+        if (HWND button = GetDlgItem(window, id)) GrowBy(window, button, overflow, true);
+    }
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + overflow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 void InitTabDialog(HWND window, TabDialog* dialog, const TabDialogForm& form) {
@@ -46,6 +90,7 @@ void InitTabDialog(HWND window, TabDialog* dialog, const TabDialogForm& form) {
         const int start = form.startPage >= 0 && form.startPage < form.pageCount ? form.startPage : 0;
         TabCtrl_SetCurSel(tab, start);
         ShowTabPage(tab, start, form.pageCount);
+        GrowToPages(window, tab, form.pageCount);
     }
     EnableDlgItem(window, IDC_APPLY, FALSE);
     CenterWindow(window, GetWindow(window, GW_OWNER));
@@ -92,6 +137,27 @@ void InitTabPage(HWND page, const ThemeItemInfo* layout, int iconId) {
     ApplyDialogLayout(page, g_app.mainFont ? g_app.mainFont : font, layout, kLayoutMoveSize, g_app.iniPath);
     LabelLayoutButtons(page, layout);
     if (g_app.osCode >= 6) EnableThemeDialogTexture(page, ETDT_ENABLETAB);
+}
+
+void MovePageChild(HWND control, const RECT& rc) {
+    SetWindowPos(control, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WrapLabelToText(HWND page, int id, int lift) {
+    HWND label = GetDlgItem(page, id);
+    if (!label) return;
+    RECT rc = ChildRectIn(page, label);
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+    RECT wrapped{0, 0, rc.right - rc.left, 0};
+    const int height = MeasureTextRect(label, g_app.mainFont, text.c_str(), &wrapped);
+    const int row = rc.bottom - rc.top;
+    if (height <= row) return;
+    SetWindowLongPtrW(label, GWL_STYLE, GetWindowLongPtrW(label, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_CENTERIMAGE));
+    rc.top -= (height - row) / 2 + lift;
+    rc.bottom = rc.top + height;
+    MovePageChild(label, rc);
 }
 
 BOOL HandleTabPageMessage(HWND page, UINT message, bool valid) {

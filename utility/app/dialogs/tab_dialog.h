@@ -36,6 +36,11 @@ void CloseTabDialog(HWND window, TabDialog* dialog);
 // A page's start: mirroring, its 32 x 32 icon from the theme, its layout and the themed tab
 // background.
 void InitTabPage(HWND page, const ThemeItemInfo* layout, int iconId);
+void MovePageChild(HWND control, const RECT& rc);
+// A label whose wrapped text is taller than its row takes the text's height, centred on the row
+// and raised by `lift` more pixels, and loses its one-line vertical centring.
+void WrapLabelToText(HWND page, int id, int lift);
+
 // UM_PAGE_CHANGED enables Apply of the dialog; UM_PAGE_VALIDATE answers `valid`; WM_DESTROY frees
 // the page icon. TRUE when the message was one of them and is done.
 BOOL HandleTabPageMessage(HWND page, UINT message, bool valid);

@@ -110,7 +110,12 @@ void ShowHelpMenu(HWND dialog, int buttonId) {
     for (const HelpItem& item : items) {
         InsertRow(menu, TemplateRow{item.key[0] ? item.key : nullptr, item.command, item.icon}, 0);
     }
-    RECT button{};
-    GetWindowRect(GetDlgItem(dialog, buttonId), &button);
-    Track(dialog, menu, POINT{button.left, button.bottom}, TPM_LEFTALIGN | TPM_TOPALIGN);
+    // The button stays pressed while its menu is open: the click that opened it has already
+    // released it.
+    HWND button = GetDlgItem(dialog, buttonId);
+    RECT rect{};
+    GetWindowRect(button, &rect);
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    Track(dialog, menu, POINT{rect.left, rect.bottom}, TPM_LEFTALIGN | TPM_TOPALIGN);
+    SendMessageW(button, BM_SETSTATE, FALSE, 0);
 }

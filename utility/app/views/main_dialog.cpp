@@ -228,14 +228,6 @@ void PlaceDialog(HWND dialog) {
                  size.cx, size.cy, SWP_NOACTIVATE | (IsZoomed(dialog) ? SWP_NOZORDER : 0));
 }
 
-RECT ControlRect(HWND dialog, HWND control) {
-    RECT rc{};
-    GetWindowRect(control, &rc);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
-    if (rc.left > rc.right) std::swap(rc.left, rc.right);
-    return rc;
-}
-
 // A theme without a button's bitmap leaves a plain push button: it is labelled with its tip
 // and ends where the next button of its row begins (the table's rows are as wide as any
 // bitmap could be).
@@ -244,12 +236,12 @@ void LabelPlainButtons(HWND dialog) {
         HWND button = GetDlgItem(dialog, tip.id);
         if (!button || GetBitmapButtonState(button) || GetWindowTextLengthW(button) > 0) continue;
         SetWindowTextW(button, IniText(g_app.iniPath, L"TIP", tip.key, 1040).c_str());
-        const RECT own = ControlRect(dialog, button);
+        const RECT own = ChildRectIn(dialog, button);
         LONG right = own.right;
         for (const auto& other : kTips) {
             HWND next = GetDlgItem(dialog, other.id);
             if (!next || next == button) continue;
-            const RECT rc = ControlRect(dialog, next);
+            const RECT rc = ChildRectIn(dialog, next);
             if (rc.left > own.left && rc.left < right && rc.top < own.bottom && rc.bottom > own.top) {
                 right = rc.left - 2;
             }
