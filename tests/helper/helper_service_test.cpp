@@ -349,7 +349,7 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
 
     std::atomic<bool> holding{true};
     std::vector<std::thread> holders;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 48; ++i) {
         holders.emplace_back([&] {
             while (holding.load()) {
                 HANDLE client = CreateFileA(pipe.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
