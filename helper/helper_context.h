@@ -22,6 +22,7 @@ struct HelperContext {
     // Pipe server thread only: the refusal of a record for a full pair table has been logged
     // (once until the table has room again).
     bool tableFullLogged = false;
+    ULONGLONG tableFullLoggedAt = 0;  // when it was last logged; 0 never
     // Set by the window thread when the service stops: the pipe server ends (manual reset).
     qz::Handle stopEvent;
     // Wakes the watcher (auto reset).

@@ -85,8 +85,12 @@ void AddPair(HelperContext& context, const char* driver, const char* port) {
     int row = 0;
     if (FindPairRow(context.list, driver, port, &row)) return;
     if (PairRowCount(context.list) >= kMaxPairRows) {
-        // Once until the table has room again: a flood must not flood the log as well.
-        if (!context.tableFullLogged) {
+        // Once until the table has room again, and not again within kTableFullLogGapMs: a flood,
+        // or pairs that go and come at the cap, must not flood the log as well.
+        ULONGLONG now = GetTickCount64();
+        if (!context.tableFullLogged &&
+            (!context.tableFullLoggedAt || now - context.tableFullLoggedAt >= kTableFullLogGapMs)) {
+            context.tableFullLoggedAt = now;
             HelperLog("The pair table is full (%d pairs): the pair \"%s\" on \"%s\" is refused, and so are "
                       "further new pairs until one goes.",
                       kMaxPairRows, driver, port);

@@ -334,6 +334,9 @@ int SetUninstallRegistry(HWND /*page*/, SetupContext* c, ApplicationRecord* r) {
     if (key.empty()) return 0;
     const char* list = r->uninstallPaths[kListWorkPath];
     WritePrivateProfileStringA("UNINSTALL", "REGISTKEY", registKey.c_str(), list);
+    // An entry kept elsewhere (-p) is named for the removal, which would look for it in vain
+    // below the Uninstall key.
+    if (c->modeBits & kModeNoArpEntry) WritePrivateProfileStringA("UNINSTALL", "ENTRYKEY", key.c_str(), list);
     if (r->uninstallPaths[kUninstallerIniPath][0]) {
         WritePrivateProfileStringA("INFO", "UNINSTLOG", UninstLog(c, r, "UNINSTLOG").c_str(),
                                    r->uninstallPaths[kUninstallerIniPath]);

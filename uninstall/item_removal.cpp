@@ -121,6 +121,12 @@ void DeleteUninstallKey(HWND page, const UninstallContext& c, const RemovalTexts
         std::string name = ReadIniValue(c.listIni, e.sections[kSecUninstall], "REGISTKEY", MAX_PATH);
         if (name.empty() || name.find('\\') != std::string::npos) return;
         std::string path = std::string(kUninstallRegistryKey) + "\\" + name;
+        // An install without an Add/Remove Programs entry (-p) names where it kept its entry:
+        // a key of its own below Software.
+        std::string elsewhere = ReadIniValue(c.listIni, e.sections[kSecUninstall], "ENTRYKEY", MAX_PATH);
+        if (_strnicmp(elsewhere.c_str(), "Software\\", 9) == 0 && elsewhere.size() > 9 && elsewhere.back() != '\\') {
+            path = elsewhere;
+        }
         qz::RegKey key;
         LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, key.put());
         if (error != ERROR_SUCCESS) {

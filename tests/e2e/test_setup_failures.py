@@ -110,3 +110,20 @@ def test_removal_after_a_hand_deletion_removes_the_rest(box, before, deleted, re
     assert rig.reg(box, "query", PRODUCT_KEY)[0] != 0
     assert "RUNNING" not in box.run("sc", "query", SERVICE).stdout.decode("latin-1")
     assert rig.reg(box, "query", r"HKLM\System\CurrentControlSet\Services" "\\" + SERVICE)[0] != 0
+
+
+def test_install_without_arp_entry_is_removed_whole(box, before):
+    """-p with the script's UNINSTALLPATH: the entry kept there goes with the removal."""
+    entry = r"Software\QzEntryE2E\Quelbo Plus"
+    folder = edited_copy(box, "no_arp_entry", {"CopyFile.ini": lambda t: t.replace(
+        "[QuelboPlus_UNINSTLOG]", "[QuelboPlus_UNINSTLOG]\r\nUNINSTALLPATH=" + entry)})
+    run = Setup(box, folder, ("-k", "-p", "-Dlog"))
+    assert run.wait(180) == 0, run.log()
+    assert rig.reg(box, "query", "HKLM\\" + entry, "/v", "UninstallString")[0] == 0
+    assert rig.reg(box, "query", PRODUCT_KEY)[0] != 0
+    removal = Uninstaller(box, ("-s", "-t", "-dlog"))
+    assert removal.proc.wait(timeout=180) == 0, removal.log()
+    assert "  Finish !!" in removal.wait_for_stage_two()
+    assert "  HKEY_LOCAL_MACHINE, " + entry in removal.log()
+    assert rig.reg(box, "query", "HKLM\\" + entry)[0] != 0
+    assert not os.path.exists(box.installed())

@@ -349,7 +349,7 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
 
     std::atomic<bool> holding{true};
     std::vector<std::thread> holders;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 48; ++i) {
         holders.emplace_back([&] {
             while (holding.load()) {
                 HANDLE client = CreateFileA(pipe.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
@@ -398,22 +398,26 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, driver, port), 1);
     EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, printers[3].port().c_str()), 1);
     EXPECT_TRUE(WaitFor([&] { return printers[3].Comment() == text; }));
+    // Full again: the next refusal comes too soon after the last to be logged, so that pairs
+    // going and coming at the cap cannot fill the log.
+    for (int i : {-251, 1000, 1001}) {
+        flood(i < 0 ? -i : i, driver, port);
+        EXPECT_EQ(HelperPipeSend(i < 0 ? kHelperPipeRemovePair : kHelperPipeAddPair, driver, port), 1) << i;
+    }
+    EXPECT_EQ(ReadLog().find("QZF1001"), std::string::npos) << ReadLog();
 
-    // A client connects, the clear record of the full table comes in, the client writes its pair.
+    // A client connects, the clear record of the full table comes in and has been read, the
+    // client writes its pair (a clear that kept the server busy past the client's deadline once
+    // lost the pair).
     HANDLE client = OpenPipeClient(pipe);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
-    Sleep(300);
-    std::thread clearer([] { HelperPipeClearPairs(); });
-    Joiner clearerJoiner{[&] {
-        if (clearer.joinable()) clearer.join();
-    }};
-    Sleep(300);
+    Sleep(100);
+    EXPECT_TRUE(WritePipeBytes(pipe, RecordBytes(kHelperPipeRemoveAll, "Dummy", "Dummy")));
     std::string record = RecordBytes(kHelperPipeAddPair, kTestDriver, printers[4].port());
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(client, record.data(), static_cast<DWORD>(record.size()), &written, nullptr));
     FlushFileBuffers(client);
     CloseHandle(client);
-    clearer.join();
     EXPECT_TRUE(WaitFor([&] { return printers[4].Comment() == text; }, 8000)) << printers[4].Comment();
     EXPECT_TRUE(WaitFor([&] { return printers[0].Comment().empty(); }, 8000));
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "../common/session_lock.h"
+
 namespace helper_test {
 
 constexpr const char* kTestDriver = "QZ Helper Test Driver";
@@ -95,21 +97,9 @@ inline bool LocalPortCommand(const wchar_t* command, const std::string& port) {
 // local ports added and deleted side by side a process crashed now and then. Printers
 // and their ports are added and deleted under this lock, and a test that needs its enumerations
 // to succeed holds it around them. The owner may take it again.
-class PrinterSetLock {
+class PrinterSetLock : public qz_test::SessionLock {
 public:
-    PrinterSetLock() : mutex_(CreateMutexA(nullptr, FALSE, "qz_test_printer_set")) {
-        if (mutex_) WaitForSingleObject(mutex_, 60000);
-    }
-    ~PrinterSetLock() {
-        if (!mutex_) return;
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
-    PrinterSetLock(const PrinterSetLock&) = delete;
-    PrinterSetLock& operator=(const PrinterSetLock&) = delete;
-
-private:
-    HANDLE mutex_;
+    PrinterSetLock() : SessionLock("qz_test_printer_set", 60000) {}
 };
 
 // A test process that crashed or was killed leaves its printers and ports behind, and Wine gives

@@ -4,6 +4,7 @@
 
 #include "application_records.h"
 #include "shortcuts.h"
+#include "session_lock.h"
 #include "test_script.h"
 #include "version_install.h"
 
@@ -75,6 +76,13 @@ public:
     std::vector<std::string> moves;
 };
 
+// The copies of in-use files go into the Windows folder, which every test process of the
+// session shares: the copy tests, which number those copies and remove them, run one at a time.
+class WindowsFolderLock : public qz_test::SessionLock {
+public:
+    WindowsFolderLock() : SessionLock("qz_test_windows_folder_copies", 120000) {}
+};
+
 void RemoveScheduledCopies() {
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
@@ -101,6 +109,7 @@ protected:
         FreeApplicationInfo(&g_setup);
         RemoveScheduledCopies();
     }
+    WindowsFolderLock lock_;  // first: held before anything is prepared, let go last
     TestScript script_;
     ApplicationRecord* record_ = nullptr;
     std::string list_;
