@@ -8,6 +8,7 @@
 #include "ini_text.h"
 #include "registry_value.h"
 #include "test_script.h"
+#include "session_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,8 @@ constexpr char kOldProductKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\
 
 class UninstallRecords : public ::testing::Test {
 protected:
+    // Every case reads the old monitor product's entry, one key of the machine that one case makes.
+    qz_test::SessionLock lock_{"qz_test_old_product_key", 120000};
     UninstallRecords()
         : registKey_("QzSetupTest" + std::to_string(GetCurrentProcessId())),
           script_("records", kLanguageIni, CopyFileText(registKey_), kMessage) {
