@@ -19,8 +19,8 @@ constexpr UINT WM_HELPER_PIPE_ENDED = 0x80C8;
 constexpr UINT WM_HELPER_WATCH_ENDED = 0x80C9;
 
 // The pipe: the service makes every instance there may be and serves them side by side (with its
-// stop event, within the 64 handles one wait takes).
-constexpr DWORD kPipeInstances = 32;
+// stop event, as many as the 64 handles one wait takes).
+constexpr DWORD kPipeInstances = MAXIMUM_WAIT_OBJECTS - 1;
 // With every instance taken, how long the longest-waiting client without a whole record keeps its
 // instance; the library writes its record as soon as it has connected.
 constexpr DWORD kBusyPipeGraceMs = 200;

@@ -85,13 +85,13 @@ const PRINTER_INFO_2A* ReadPrinterRecord(HANDLE printer, std::vector<uint64_t>* 
 
 namespace {
 
-enum class CommentWrite { Written, Unchanged, NotAsExpected, Failed };
+enum class CommentWrite { Written, Unchanged, NotAsExpected, NotOpened, Failed };
 
 // Writes `text` as the comment when the printer's comment, read afresh, is `expected` (any
 // comment when null).
 CommentWrite ReplaceComment(const PRINTER_INFO_2A* printer, const char* expected, const char* text) {
     PrinterHandle handle(printer->pPrinterName);
-    if (!handle.get()) return CommentWrite::Failed;
+    if (!handle.get()) return CommentWrite::NotOpened;
     // The listing may be seconds old: the record written back is read afresh, and its security
     // descriptor and device mode are left out (null leaves them as they are), so that the
     // comment is the only field this changes.
@@ -122,10 +122,7 @@ void ForgetGonePrinters(MarkStore& store, const std::set<std::string>& listed) {
 
 int SetPrinterComment(const PRINTER_INFO_2A* printer, const char* text) {
     if (!printer || !printer->pPrinterName || !text) return 0;
-    PrinterHandle handle(printer->pPrinterName);
-    if (!handle.get()) return 0;
-    ReplaceComment(printer, nullptr, text);
-    return 1;
+    return ReplaceComment(printer, nullptr, text) == CommentWrite::NotOpened ? 0 : 1;
 }
 
 bool ReconcileMarks(HWND list, const std::string& text, const std::string& markKey) {
@@ -152,7 +149,7 @@ bool ReconcileMarks(HWND list, const std::string& text, const std::string& markK
             ReplaceComment(&printer, comment.c_str(), text.c_str());
         } else if (saved) {
             CommentWrite write = ReplaceComment(&printer, saved->mark.c_str(), saved->original.c_str());
-            if (write != CommentWrite::Failed) store.Forget(name);
+            if (write != CommentWrite::Failed && write != CommentWrite::NotOpened) store.Forget(name);
         } else if (!text.empty() && comment == text) {
             ReplaceComment(&printer, text.c_str(), "");
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "auto_connect_list.h"
 #include "automation_notify.h"
 #include "automation_threads.h"
 #include "automation_platform.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint32_t kAppRunning = 0x1;
 constexpr uint32_t kAppPaused = 0x2;
+constexpr uint32_t kAppReportAgain = 0x4;  // a report went undelivered: the next round reports anew
 constexpr DWORD kAppRoundMs = 3000;
 // How long a started program may take to go idle for input, and how often its wait looks at
 // the library's end.
@@ -85,9 +87,11 @@ DWORD WINAPI AutoApplicationMain(void* param) {
         {
             LibraryLock lock;
             flags = record->flags;
+            if (!(flags & kAppPaused)) record->flags &= ~kAppReportAgain;  // taken by this round
         }
         if (!(flags & kAppRunning)) break;
         if (flags & kAppPaused) continue;
+        if (flags & kAppReportAgain) state.reportAgain = true;
         if (!ViewOf(record->device).usable) break;
         AutoApplicationRound(record->logWindow, record->device, &state);
     }
@@ -150,10 +154,12 @@ void AutoApplicationRound(HWND serverWindow, DeviceEntry* device, AutoApplicatio
         LibraryLock lock;
         sum += CountProcessesLocked(program);
     }
-    if (sum != state->lastSum) {
-        if (sum > state->lastSum && (v.application & kAppReportStart)) NotifyApplication(device, PNXET_CONNECT);
+    if (sum != state->lastSum || state->reportAgain) {
+        bool more = sum > state->lastSum || (state->reportAgain && sum > 0);
+        if (more && (v.application & kAppReportStart)) NotifyApplication(device, PNXET_CONNECT);
         if (sum == 0 && (v.application & kAppReportEnd)) NotifyApplication(device, PNXET_DISCONNECT);
         state->lastSum = sum;
+        state->reportAgain = false;
     }
     if (!(v.application & kAppStartWhenUsed)) return;
     if (v.status == kDeviceStatusFree) {
@@ -170,7 +176,7 @@ void AutoApplicationRound(HWND serverWindow, DeviceEntry* device, AutoApplicatio
             }
             state->started = true;
         } else if (v.application & kAppDisconnectWhenEnded) {
-            NotifyAutoDevice(device, PNXET_DISCONNECT, 2);
+            NotifyAutoDevice(device, PNXET_DISCONNECT, kAutoReasonApplication);
             LogLine(serverWindow, "  ::: Auto Application(%s): End ::: ", v.name.c_str());
             state->started = false;
         }
@@ -193,6 +199,13 @@ bool StartAutoApplication(HWND serverWindow, DeviceEntry* device) {
     HoldDeviceEntryLocked(device);
     device->autoApplication = record;
     ResumeThread(record->thread);
+    return true;
+}
+
+bool WithdrawApplicationRequestLocked(DeviceEntry* device, bool report) {
+    AutoApplicationRecord* record = RecordLocked(device);
+    if (!record || !(record->flags & kAppPaused)) return false;
+    if (report) record->flags |= kAppReportAgain;
     return true;
 }
 

@@ -18,6 +18,10 @@ bool StartAutoApplication(HWND serverWindow, DeviceEntry* device);
 void StopAutoApplication(DeviceEntry* device);
 void PauseAutoApplication(DeviceEntry* device);
 void ResumeAutoApplication(DeviceEntry* device);
+// Under the library lock, for a request of the device's watcher about to be delivered: true
+// (withdraw it) while the watcher is paused. A withdrawn report of a start or an end is made
+// again by the first round after the resume.
+bool WithdrawApplicationRequestLocked(DeviceEntry* device, bool report);
 
 // The paths of a stored application list: strings one after another, each ending in a zero,
 // an empty string ending the list; never read past `size` bytes.
@@ -31,6 +35,7 @@ std::string ResolveApplication(const std::string& path);
 struct AutoApplicationState {
     size_t lastSum = 0;
     bool started = false;
+    bool reportAgain = false;  // report the count even when unchanged
 };
 void AutoApplicationRound(HWND serverWindow, DeviceEntry* device, AutoApplicationState* state);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "auto_connect_list.h"
 #include "automation_notify.h"
 #include "automation_threads.h"
 #include "automation_platform.h"
@@ -23,7 +24,6 @@ constexpr uint32_t kApSuspended = 0x4;
 constexpr uint32_t kApRetry = 0x8;
 constexpr uint32_t kApStopping = 0x10;  // the library ends: no more requests
 constexpr uint16_t kConnectActionAutoPrinter = 3;
-constexpr uint16_t kAutoPrinterReason = 3;
 
 struct OpenPrinter {
     HANDLE printer = nullptr;
@@ -128,7 +128,8 @@ uint16_t DeviceStatusLocked(DeviceEntry* device) {
 }
 
 // A suspended Auto Printer asks for nothing: the flag is read under the lock that Suspend sets
-// it under, so that nothing is asked once Suspend has returned. The resume renews and asks then.
+// it under, and read again when the request is delivered, so that nothing is asked once
+// Suspend has returned. The resume renews and asks then.
 bool SuspendedLocked(const AutoPrinterRecord* r) { return (r->flags & kApSuspended) != 0; }
 
 void Connect(AutoPrinterRecord* r) {
@@ -136,7 +137,7 @@ void Connect(AutoPrinterRecord* r) {
     if (SuspendedLocked(r) || r->device->removed) return;
     uint16_t status = DeviceStatusLocked(r->device);
     if (status == kDeviceStatusFree) {
-        NotifyAutoDevice(r->device, PNXET_CONNECT, kAutoPrinterReason);
+        NotifyAutoDevice(r->device, PNXET_CONNECT, kAutoReasonAutoPrinter);
     } else if (status != kDeviceStatusConnected) {
         r->device->pending |= kPendingAutoPrinter;
     }
@@ -224,7 +225,7 @@ DisconnectOutcome Disconnect(AutoPrinterRecord* r, bool retry) {
     if (SuspendedLocked(r) || (r->flags & kApStopping)) return DisconnectOutcome::kDeferred;
     uint16_t status = DeviceStatusLocked(r->device);
     if (status == kDeviceStatusFree || status == kDeviceStatusConnected) {
-        NotifyAutoDevice(r->device, PNXET_DISCONNECT, kAutoPrinterReason);
+        NotifyAutoDevice(r->device, PNXET_DISCONNECT, kAutoReasonAutoPrinter);
     } else if (status == kDeviceStatusGetStatus && retry) {
         r->flags |= kApRetry;
         SetEvent(r->control);
@@ -419,6 +420,11 @@ void RenewAutoPrinter(DeviceEntry* device) {
 bool HasAutoPrinter(DeviceEntry* device) {
     LibraryLock lock;
     return RecordLocked(device) != nullptr;
+}
+
+bool AutoPrinterMayAskLocked(DeviceEntry* device) {
+    AutoPrinterRecord* r = RecordLocked(device);
+    return r && (r->flags & kApRunning) && !(r->flags & (kApSuspended | kApStopping));
 }
 
 bool AutoPrinterHasJobs(DeviceEntry* device) {

@@ -31,6 +31,9 @@ void ResumeAutoPrinter(DeviceEntry* device);
 // The printers may have changed: reopen them.
 void RenewAutoPrinter(DeviceEntry* device);
 bool HasAutoPrinter(DeviceEntry* device);
+// Under the library lock: whether the device's Auto Printer may still ask for a connect or
+// disconnect (it runs, and is neither suspended nor ending).
+bool AutoPrinterMayAskLocked(DeviceEntry* device);
 // True while the device's Auto Printer counts print jobs.
 bool AutoPrinterHasJobs(DeviceEntry* device);
 // Ends a running disconnect wait early (its named event).

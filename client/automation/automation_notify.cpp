@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "auto_application.h"
+#include "auto_connect_list.h"
+#include "auto_printer.h"
 #include "device_entry.h"
 #include "lib_lock.h"
 #include "lib_state.h"
@@ -41,6 +44,17 @@ void Post(UINT message, DeviceEntry* device, uint16_t kind, uint16_t reason, con
     }
 }
 
+// A request that its source would no longer make: it was posted just before the source was
+// suspended (or, for Auto Printer, ended), and nothing is asked once the suspend has returned.
+// A watched program's start or end counts too: the client connects or disconnects on it.
+bool WithdrawnLocked(const AutoNotice& notice) {
+    if (notice.text) return false;
+    if (notice.message == PNXN_APPLICATION) return WithdrawApplicationRequestLocked(notice.device, true);
+    if (notice.reason == kAutoReasonAutoPrinter) return !AutoPrinterMayAskLocked(notice.device);
+    if (notice.reason == kAutoReasonApplication) return WithdrawApplicationRequestLocked(notice.device, false);
+    return false;
+}
+
 }  // namespace
 
 void NotifyAutoDevice(DeviceEntry* device, uint16_t kind, uint16_t reason) { Post(PNXN_DEVICE, device, kind, reason); }
@@ -58,7 +72,7 @@ void DeliverAutoNotice(HWND service, LPARAM param) {
     bool alive;
     {
         LibraryLock lock;
-        alive = !notice->device->removed;
+        alive = !notice->device->removed && !WithdrawnLocked(*notice);
         if (alive && notice->device->info && notice->device->info->name) name = notice->device->info->name;
     }
     if (alive && notice->text) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "local_address.h"
 #include "pnxscapi.h"
 #include "win_handles.h"
 
@@ -19,11 +20,6 @@ constexpr uint8_t kDefaultCommunicateMode = 1;
 constexpr uint32_t kDefaultTimer = 10000;
 constexpr uint8_t kDefaultUseBroadAddress = 0;
 
-// One local adapter address; both in network byte order.
-struct LocalAddress {
-    uint32_t address;
-    uint32_t mask;
-};
 
 struct LibState {
     HINSTANCE instance = nullptr;        // set at load, read-only afterwards

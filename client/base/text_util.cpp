@@ -130,9 +130,3 @@ bool CopyIfFits(std::string_view text, char* out, size_t capacity) {
     return true;
 }
 
-void CopyCut(std::string_view text, char* out, size_t capacity) {
-    if (!out || capacity == 0) return;
-    size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}

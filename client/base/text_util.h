@@ -12,7 +12,12 @@
 // fits (else false, the field untouched), CopyCut cutting it to the field (nothing for a null
 // field or capacity 0).
 bool CopyIfFits(std::string_view text, char* out, size_t capacity);
-void CopyCut(std::string_view text, char* out, size_t capacity);
+inline void CopyCut(std::string_view text, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
 template <size_t N>
 void CopyCut(std::string_view text, char (&out)[N]) {
     CopyCut(text, out, N);

@@ -83,14 +83,6 @@ bool AddressRecord::IsBroadcast() const {
     }
 }
 
-bool Ipv4UnicastHost(uint32_t netOrderAddress) {
-    uint32_t a = ntohl(netOrderAddress);
-    uint32_t first = a >> 24;
-    // 0.0.0.0/8 "this network", 224.0.0.0/4 multicast, and 240.0.0.0/4 reserved, which holds
-    // the limited broadcast.
-    return first != 0 && first < 224;
-}
-
 bool AddressRecord::IsUnicastHost() const {
     switch (kind) {
     case AddressKind::Ipv4: return Ipv4UnicastHost(ipv4.sin_addr.s_addr);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "ipv4_host.h"
+
 enum class AddressKind : uint16_t {
     None = 0,
     Ipv4 = AF_INET,  // 2
@@ -52,5 +54,3 @@ struct AddressRecord {
     bool FromSockaddr(const sockaddr* address, int length);
 };
 
-// The same test for an IPv4 address in network byte order (as ServerInfo keeps it).
-bool Ipv4UnicastHost(uint32_t netOrderAddress);

@@ -285,21 +285,6 @@ int RefreshGivenServer(HWND window, ServerEntry* server, ReplyServer& reply, uin
     return RefreshServer(window, server, reply, sourcePort);
 }
 
-// An address a server can have: a host address that is not a directed broadcast or
-// the network address of one of this PC's segments. 0 is "no address", taken only when the
-// CommunicateMode says so.
-bool ServerAddressAcceptable(uint32_t ipv4, bool acceptNone) {
-    if (ipv4 == 0) return acceptNone;
-    if (!Ipv4UnicastHost(ipv4)) return false;
-    for (const LocalAddress& local : LocalAddressesSnapshot()) {
-        if (local.mask == 0 || local.mask == 0xFFFFFFFFu) continue;
-        if ((ipv4 & local.mask) != (local.address & local.mask)) continue;
-        uint32_t host = ipv4 & ~local.mask;
-        if (host == 0 || host == ~local.mask) return false;
-    }
-    return true;
-}
-
 uint8_t CommunicateMode() {
     LibraryLock lock;
     return g_lib.properties.communicateMode;
@@ -328,27 +313,6 @@ ServerBatch::~ServerBatch() {
     if (refused_ > 0) {
         LogLine(service_, "  *** Refused %d new servers: the list holds %d at most ***", refused_, kMaxListedServers);
     }
-}
-
-void ServerFromParsedReply(const SearchReply& reply, ReplyServer* server) {
-    *server = ReplyServer{};
-    ServerInfo& info = server->info;
-    std::memcpy(&info.ipAddress, reply.ipv4, sizeof info.ipAddress);
-    std::memcpy(info.hardwareAddress, reply.hardwareAddress, sizeof info.hardwareAddress);
-    CopyCut(FieldText(reply.hostName), info.hostName);
-    CopyCut(FieldText(reply.model), info.modelName);
-    CopyCut(FieldText(reply.firmware), info.firmwareVersion);
-    info.rwpLevel = RwpLevel(reply.version);
-    ModelTableWords(reply.model, reply.functionFlags, &info.functionWord, &info.statusWord);
-    if (reply.flags & kReplyFlagFunction10) info.functionWord |= kServerFunctionFlag10;
-    if (reply.flags & kReplyFlagOption) info.optionWord |= kServerOptionFlag100;
-    uint32_t extraLength = reply.extraLength < sizeof info.extraData ? reply.extraLength : sizeof info.extraData;
-    std::memcpy(info.extraData, reply.extra, extraLength);
-    info.extraDataLength = extraLength;
-    info.extraDataKind = reply.extraKind;
-    server->version = reply.version;
-    CopyCut(FieldText(reply.versionText), server->rwpVersionText);
-    server->storage = reply.storage;
 }
 
 bool ServerInfoDiffers(const ServerInfo& a, const ServerInfo& b) {
@@ -416,7 +380,7 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
     if (!ParseSearchReply(reply, length, &parsed) || parsed.type != kSearchReplyType) return 0;
     uint32_t ipv4;
     std::memcpy(&ipv4, parsed.ipv4, sizeof ipv4);
-    if (!ServerAddressAcceptable(ipv4, (CommunicateMode() & kCommunicateAcceptNoAddress) != 0)) {
+    if (!ServerAddressFits(ipv4, (CommunicateMode() & kCommunicateAcceptNoAddress) != 0, LocalAddressesSnapshot())) {
         LogLine(window, "  *** Refused reply: %s is no server address ***", Ipv4Text(ipv4).c_str());
         return 0;
     }

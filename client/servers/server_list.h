@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_record.h"
+#include "reply_server.h"
 #include "search_reply.h"
 #include "server_entry.h"
 
@@ -77,17 +78,6 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
 // source's; else ServerFromReplyAt with the source's port.
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
                            const AddressRecord& from, ServerBatch* batch = nullptr);
-
-// The information block, version and storage flag that a reply gives a server.
-struct ReplyServer {
-    ServerInfo info = {};
-    ReplyVersion version;
-    char rwpVersionText[16] = {};
-    bool storage = false;
-};
-// Builds it from a parsed reply (the model table, reply flags and extra data). Status bit 2
-// (No Device) of a new server is set by the caller.
-void ServerFromParsedReply(const SearchReply& reply, ReplyServer* server);
 
 // True when two information blocks differ in what the client is told about.
 bool ServerInfoDiffers(const ServerInfo& a, const ServerInfo& b);

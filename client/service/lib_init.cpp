@@ -112,6 +112,8 @@ int OneTimeInitialize() {
     RegisterMonitorWindowClass(g_lib.instance, kMonitorReassemblySize);
     ResetSearchSettings();
     ResetServiceProperties();
+    // A new life after an undo: the stop that ended the last one must not end this one's waits.
+    ClearLibraryStop();
     MarkHelperClearDue();
     SendDueHelperClear();
     BuildLocalAddressList();

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "broadcast_list.h"
@@ -30,6 +31,11 @@ bool IsLinkLocal(uint32_t networkOrder) { return (ntohl(networkOrder) & kLinkLoc
 ServiceProperties CurrentProperties() {
     LibraryLock lock;
     return g_lib.properties;
+}
+
+bool CurrentStarted() {
+    LibraryLock lock;
+    return g_lib.serviceStarted;
 }
 
 void SendNetworkPhase(uint16_t flags) {
@@ -146,14 +152,42 @@ void SearchStep(HWND service, bool fromTimer) {
     }
 }
 
-void SearchCycle(HWND service) {
-    if (g_lib.searchRunning) return;
-    g_lib.searchRunning = true;
-    CloseSearchSockets();
+namespace {
+// The servers a running search cycle has still to ask, and whether the service ran when it
+// began (GUI thread).
+std::vector<ServerEntry*> g_cycleLeft;
+bool g_cycleStarted = false;
+}  // namespace
+
+void SearchCycle(HWND service, WPARAM part) {
+    if (part == kSearchCyclePart) {
+        if (!g_lib.searchRunning) return;
+    } else {
+        if (g_lib.searchRunning) return;
+        g_lib.searchRunning = true;
+        CloseSearchSockets();
+        // A snapshot: dropping a server deletes its row, and the notifications sent on the way
+        // let the client call back into the library.
+        g_cycleLeft = ServerEntries(service);
+        std::reverse(g_cycleLeft.begin(), g_cycleLeft.end());  // taken from the back
+        g_cycleStarted = CurrentStarted();
+    }
+    // A service ended between two parts asks nobody more and sends no search.
+    if (CurrentStarted() != g_cycleStarted) {
+        g_cycleLeft.clear();
+        g_lib.searchRunning = false;
+        return;
+    }
+    constexpr ULONGLONG kPartBudgetMs = 100;
+    ULONGLONG start = GetTickCount64();
     bool keepAll = (CurrentProperties().useBroadAddress & kBroadUseList) != 0;
-    // A snapshot: dropping a server deletes its row, and the notifications sent on the way
-    // let the client call back into the library.
-    for (ServerEntry* entry : ServerEntries(service)) {
+    while (!g_cycleLeft.empty()) {
+        if (GetTickCount64() - start >= kPartBudgetMs) {
+            PostMessageA(service, PNXM_SEARCH_NOW, kSearchCyclePart, 0);
+            return;
+        }
+        ServerEntry* entry = g_cycleLeft.back();
+        g_cycleLeft.pop_back();
         if (!ServerEntryListed(service, entry)) continue;
         bool drop;
         {
@@ -169,6 +203,11 @@ void SearchCycle(HWND service) {
         }
     }
     SearchStep(service, false);
+    g_lib.searchRunning = false;
+}
+
+void EndSearchCycle() {
+    g_cycleLeft.clear();
     g_lib.searchRunning = false;
 }
 

@@ -37,8 +37,13 @@ void StopAutoSearchTimer(HWND service);
 // One search step: the auto-search tick (fromTimer) or the end of a search cycle.
 void SearchStep(HWND service, bool fromTimer);
 
-// PNXM_SEARCH_NOW: one search cycle unless one is running.
-void SearchCycle(HWND service);
+// PNXM_SEARCH_NOW: one search cycle unless one is running. A cycle asks its servers for a
+// tenth of a second at most on one message and posts PNXM_SEARCH_NOW with kSearchCyclePart
+// for the rest (that part only goes on with a running cycle); the search goes out at its end.
+constexpr WPARAM kSearchCyclePart = 1;
+void SearchCycle(HWND service, WPARAM part = 0);
+// The service window goes: a cycle cut into parts asks nobody more.
+void EndSearchCycle();
 
 // Reports and removes the servers still marked "not seen". 0 when the list is missing.
 int LostServerSweep(HWND service);

@@ -66,6 +66,7 @@ LRESULT OnDestroy(HWND window) {
     // Every wait of a library thread ends now: the threads are waited for below and after.
     SignalLibraryStop();
     StopAutoSearchTimer(window);
+    EndSearchCycle();
     CloseSearchSockets();
     SendToServerWindows(window, PNXM_SESSION_TIMERS, 0, 0);
     DestroyAllServerWindows(window);
@@ -201,7 +202,7 @@ static LRESULT DispatchServiceMessage(HWND window, UINT message, WPARAM wParam, 
         HandleSearchReply(window, wParam, lParam);
         return 0;
     case PNXM_SEARCH_NOW:
-        SearchCycle(window);
+        SearchCycle(window, wParam);
         return 0;
     case PNXM_QUEUE_ROWS:
         ShowConnectQueueRows();

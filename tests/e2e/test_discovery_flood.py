@@ -17,6 +17,7 @@ HOSTS = ["10.77.0.%d" % n for n in (14, 15, 16, 17, 18, 19, 22, 23, 24, 26, 27, 
                                      36, 37, 39, 48, 49)]
 FLOOD = 100        # servers each host makes up beside its own
 MAX_SERVERS = 256  # what the library lists at most
+MAX_DETECTED = 1024  # rows of the detected-server list between two searches
 # The window thread is to answer within a few hundred milliseconds; on a loaded machine a
 # wait is allowed far more, and an unbounded flood held it for many seconds.
 WAIT_LIMIT_MS = 3000
@@ -35,9 +36,11 @@ def test_a_flood_of_servers_is_bounded_and_the_window_keeps_answering(lan_ns, ha
         time.sleep(45)
         probe = ok(h.command("probe stop"))
         handles = ok(h.command("enumservers"))["handles"]
+        detected = h.command("detected")["query_count"]
         sent = len([e for e in sim.log() if e.get("proto") == "search_reply"])
-    figures = dict(probe, replies_sent=sent, listed=len(handles))
+    figures = dict(probe, replies_sent=sent, listed=len(handles), detected=detected)
     assert len(HOSTS) <= len(handles) <= MAX_SERVERS, figures
+    assert detected <= MAX_DETECTED, figures
     assert probe["count"] > 100 and probe["timeouts"] == 0, figures
     assert probe["max_ms"] < WAIT_LIMIT_MS, figures
     # The library went on searching through the flood: every host flooded more than once.

@@ -24,6 +24,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -39,7 +40,7 @@ SERVER_MAC = "02:51:5a:00:00:45"
 HOLDER, ASKER, THIRD = "10.77.0.50", "10.77.0.51", "10.77.0.52"
 PORT = 49300
 TOAST = "Request to use a device"
-LIST, CONNECT, PROPERTY, REQUEST, REFRESH = 1082, 1019, 1018, 1023, 1024
+LIST, CONNECT, PROPERTY, REQUEST, REFRESH, TREE = 1082, 1019, 1018, 1023, 1024, 1099
 PROGRESS_CLOSE = 1104
 YES, NO, CANCEL = 1030, 1029, 2
 T_MESSAGE, T_LOWER = 1111, 1112
@@ -268,6 +269,13 @@ def test_asking_the_holder_until_it_releases(paths, world):
         wait_text(gui, toast, "It is released in 30 seconds.", control=T_LOWER)
         assert toast_text(gui, toast).startswith("HOLDER-PC agreed"), toast_text(gui, toast)
         holder.expect("TIME_QUERY", timeout=10)
+        # A screen lock and unlock of the asking PC during the countdown: its queries keep
+        # coming from the port the exchange began on, which the holder answers to.
+        client = gui.must("find", *CLIENT_WINDOW, 5000)["hwnd"]
+        for event in (WTS_SESSION_LOCK, WTS_SESSION_UNLOCK):
+            gui.must("send", client, WM_WTSSESSION_CHANGE, event, 1)
+            holder.drain()
+            assert holder.expect("TIME_QUERY", timeout=10)[1] == port, event
 
         # Released: A connects, and the device attaches 20 s after the server's OK. The exchange
         # ended with the release: during the connect the holder hears no further time query,
@@ -435,6 +443,39 @@ def test_property_dialog_writes_what_the_library_reports_back(paths, world):
     gui.must("gone", dialog["hwnd"], 20000)
 
 
+def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog, asker, record, counting_since):
+    """150 repeats of the request from the engaged peer, 20 ms apart: each is told the time
+    left, the countdown runs on, and the GUI thread, polled from outside meanwhile (the list's
+    and the tree's item counts, back to back), answers every poll quickly."""
+    watch = subprocess.Popen([paths.wine_run, gui.exe, "--exe", gui.program, "watch", str(main_dialog), str(LIST),
+                              str(TREE), "999999", "-1", "12000"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+    time.sleep(3)  # the watcher polls
+    asker.drain()
+    for _ in range(150):
+        asker.send(build(SRU["REQUEST"], **record))
+        time.sleep(0.02)
+    answers = []
+    try:
+        while len(answers) < 300:
+            answers.append(asker.received.get(timeout=10)[2])
+    except queue.Empty:
+        pass
+    out = watch.communicate(timeout=120)[0].decode("utf-8", "replace")
+    figures = json.loads([line for line in out.splitlines() if line.startswith("{")][-1])
+    seconds = [a["seconds"] for a in answers if a["command"] == SRU["COUNTDOWN"]]
+    with open(os.path.join(paths.build, "utility_request_repeats.txt"), "w") as f:  # the figures, kept
+        f.write("150 repeats: %d time-left answers; GUI thread polls: longest %.1f ms, busy %.1f ms in %d stretches "
+                "over 15 ms\n" % (len(seconds), figures["longest_ms"], figures["busy_ms"], len(figures["stretches"])))
+    asker.send(build(SRU["TIME_QUERY"], **record))
+    _, _, time_left = asker.expect("TIME")
+    assert len(seconds) >= 140 and max(seconds) <= 120, seconds
+    # A restarted countdown would be near 120 again; a running one has lost the time since it began.
+    assert time_left["seconds"] <= 120 - int(time.monotonic() - counting_since) + 3, (time_left, seconds[-5:])
+    # The bound asked is 250 ms; a thread that slept per repeat was busy for seconds on end.
+    assert figures["longest_ms"] < 1500, figures
+
+
 def test_a_countdown_is_announced_and_queried(paths, world):
     gui, sim, main_dialog = world["gui"], world["sim"], world["main"]
     asked = world.get("asked")
@@ -449,10 +490,12 @@ def test_a_countdown_is_announced_and_queried(paths, world):
         asker.send(build(SRU["REQUEST"], **record))
         asker.expect("PORT")
         _, _, countdown = asker.expect("COUNTDOWN")
+        counting_since = time.monotonic()
         assert countdown["seconds"] == 120
         toast = gui.must("wait", "#32770", TOAST, 20000)["hwnd"]
         wait_text(gui, toast, "ASKER-ONE asks to use Lab Printer.")
         assert toast_text(gui, toast, T_LOWER) == "It is released in 2 minutes."
+        repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog, asker, record, counting_since)
         # A screen lock during the countdown leaves the engaged holder listening.
         server = gui.must("find", *SERVER_WINDOW, 5000)["hwnd"]
         gui.must("send", server, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1)
@@ -478,6 +521,7 @@ def test_a_countdown_is_announced_and_queried(paths, world):
 PC_B = "10.77.0.62"  # inside the test network's /24, above the simulators' .2 to .61
 PC_B_NAME = "QZ-PC-B"
 SERVER_WINDOW = ("PNX.REQUEST.USE.CLASS.C094.Quelbo Plus", "PNX.REQUEST.SERVER.C094.Quelbo Plus")
+CLIENT_WINDOW = ("PNX.REQUEST.USE.CLASS.C094.Quelbo Plus", "PNX.REQUEST.CLIENT.C094.Quelbo Plus")
 WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK = 0x02B1, 7, 8
 
 

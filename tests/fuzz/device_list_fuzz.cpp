@@ -9,15 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "device_compare.h"
 #include "device_heap.h"
 #include "device_list_parse.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Touches every byte a record points to, so that ASan sees any part that is too short.
 size_t Walk(const UsbDeviceInfo& r) {

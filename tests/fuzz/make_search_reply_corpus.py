@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of search_reply_fuzz.cpp (raw search replies) into corpus/search_reply."""
+"""Writes the seed corpora of search_reply_fuzz.cpp (raw search replies) into corpus/search_reply
+and of server_reply_fuzz.cpp (set-up, this PC's segments, a reply) into corpus/server_reply."""
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "corpus", "search_reply")
 
 
 def put(buf, offset, data):
@@ -12,13 +12,13 @@ def put(buf, offset, data):
 
 
 def reply(version=b"Ver 2.4.0", rule=0x9506, length=244, model=b"QZ-100", host=b"host-a",
-          flags=0, function=0, kind=None, firmware=b"", extra=b""):
+          flags=0, function=0, kind=None, firmware=b"", extra=b"", ip=(10, 77, 0, 10)):
     buf = bytearray(max(length, 244))
     put(buf, 0, struct.pack(">HH", 2, rule))
     put(buf, 36, model[:16])
     put(buf, 56, bytes([0x00, 0x11, 0x22, 0x33, 0x44, 0x55]))
     put(buf, 64, struct.pack(">H", flags))
-    put(buf, 66, bytes([10, 77, 0, 10]))
+    put(buf, 66, bytes(ip))
     put(buf, 72, version[:10])
     put(buf, 82, struct.pack("<H", function))
     put(buf, 116, host[:16])
@@ -46,7 +46,31 @@ SEEDS = {
     "max_512": reply(length=512, firmware=b"F" * 16),
 }
 
-os.makedirs(OUT, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+
+
+def server_seed(reply_bytes, segments=(), accept_none=False):
+    head = bytes([(1 if accept_none else 0) | (len(segments) << 1)])
+    return head + b"".join(bytes(a) + bytes(m) for a, m in segments) + reply_bytes
+
+
+LAN = ((10, 77, 0, 1), (255, 255, 255, 0))
+OTHER = ((192, 168, 5, 20), (255, 255, 252, 0))
+SERVER_SEEDS = {
+    "host_on_the_lan": server_seed(reply(firmware=b"1.02.0003", extra=bytes(range(64))), [LAN, OTHER]),
+    "directed_broadcast": server_seed(reply(ip=(10, 77, 0, 255)), [LAN]),
+    "network_address": server_seed(reply(ip=(192, 168, 4, 0)), [LAN, OTHER]),
+    "limited_broadcast": server_seed(reply(ip=(255, 255, 255, 255)), [LAN]),
+    "multicast": server_seed(reply(ip=(224, 0, 0, 251)), []),
+    "no_address_taken": server_seed(reply(ip=(0, 0, 0, 0), kind=1), [LAN], accept_none=True),
+    "no_address_refused": server_seed(reply(ip=(0, 0, 0, 0)), [LAN]),
+    "host_mask_and_empty_mask": server_seed(reply(), [((10, 77, 0, 10), (255, 255, 255, 255)), ((0, 0, 0, 0), (0, 0, 0, 0))]),
+    "model_table": server_seed(reply(model=b"Braidmesh", function=0x80 | 0x1F, flags=0x300), [OTHER]),
+    "raw_rule": server_seed(reply(rule=0x434D, length=300, version=b"Ver 3.2.0"), [LAN]),
+}
+
+for target, seeds in (("search_reply", SEEDS), ("server_reply", SERVER_SEEDS)):
+    out = os.path.join(HERE, "corpus", target)
+    os.makedirs(out, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)

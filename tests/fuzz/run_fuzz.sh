@@ -15,6 +15,7 @@ declare -A sources=(
   [rwp_channel]="$root/client/protocol/rwp_packet.cpp $root/client/protocol/rwp_stream.cpp"
   [rwp_blocking]="$root/client/protocol/rwp_packet.cpp"
   [search_reply]="$root/client/protocol/search_reply.cpp"
+  [server_reply]="$root/client/protocol/search_reply.cpp $root/client/servers/reply_server.cpp"
   [device_list]="$root/client/devices/device_list_parse.cpp $root/client/devices/device_compare.cpp $root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [dib_parse]=""
   [storage_list]="$root/client/storage/storage_list_parse.cpp"

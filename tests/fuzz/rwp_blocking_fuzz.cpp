@@ -1,23 +1,21 @@
 // Feeds arbitrary datagram sequences to the blocking request's reassembly step.
 //
-// Input: one byte of set-up (its low three bits pick the reply buffer's size), then datagrams,
-// each a 2-byte big-endian length followed by that many bytes (the last one takes what is
-// left). A last fragment or an overflow ends the request; the datagrams after it start the
+// Input: one byte of set-up (its low three bits pick the reply buffer's size), then datagrams
+// (datagram_input.h). A last fragment or an overflow ends the request; the datagrams after it start the
 // next one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
+#include "datagram_input.h"
 #include "rwp_packet.h"
 
 namespace {
 
 constexpr size_t kCapacities[8] = {65536, 1280, 600, 8, 0, 512, 513, 1};
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 }  // namespace
 
@@ -31,17 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> reply(capacity);
     uint8_t* buffer = capacity ? reply.data() : nullptr;
     size_t total = 0;
-    while (size > 0) {
-        size_t length = size;
-        if (size >= 2) {
-            length = std::min<size_t>((size_t(data[0]) << 8) | data[1], size - 2);
-            data += 2;
-            size -= 2;
-        }
-        std::vector<uint8_t> datagram(data, data + length);
-        data += length;
-        size -= length;
-
+    DatagramInput input{data, size};
+    std::vector<uint8_t> datagram;
+    while (input.Next(&datagram)) {
         const size_t before = total;
         rwp::FragmentStep step =
             rwp::TakeBlockingFragment(datagram.data(), datagram.size(), buffer, capacity, &total);

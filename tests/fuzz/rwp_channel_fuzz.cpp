@@ -3,23 +3,22 @@
 // complete reply is read and the next request built, and a request may be asked again while
 // its reply is under way (the time-out's retry).
 //
-// Input: one byte of set-up (its low two bits pick the growth limit), then datagrams, each a
-// 2-byte big-endian length followed by that many bytes (the last one takes what is left). A
-// length with its top bit set asks the request again before the datagram is fed.
+// Input: one byte of set-up (its low two bits pick the growth limit), then datagrams
+// (datagram_input.h). A length with its top bit set asks the request again before the
+// datagram is fed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
+#include "datagram_input.h"
 #include "rwp_stream.h"
 
 namespace {
 
 constexpr size_t kLimits[4] = {65536, 8192, 1280, 8};
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Reads every byte a channel hands on as its reply, as the owner does.
 void ReadReply(const CRwpStreamRecv& stream, const std::vector<uint8_t>& store) {
@@ -42,19 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetGrowingReplyBuffer(&store, limit);
     Check(stream.BuildRequest("GET USB_DEVICE_LIST_EX_II", nullptr, 0));
 
-    while (size > 0) {
-        size_t length = size;
-        bool askAgain = false;
-        if (size >= 2) {
-            const size_t field = (size_t(data[0]) << 8) | data[1];
-            askAgain = field & 0x8000;
-            length = std::min<size_t>(field & 0x7FFF, size - 2);
-            data += 2;
-            size -= 2;
-        }
-        std::vector<uint8_t> datagram(data, data + length);
-        data += length;
-        size -= length;
+    DatagramInput input{data, size};
+    std::vector<uint8_t> datagram;
+    bool askAgain = false;
+    while (input.Next(&datagram, &askAgain, true)) {
         if (askAgain) Check(stream.BuildRequest("GET STORAGE_LIST", nullptr, 0));
 
         const size_t grownBefore = store.size();

@@ -10,15 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
+#include "datagram_input.h"
 #include "rwp_stream.h"
 
 namespace {
 
 constexpr size_t kCapacities[4] = {1280, 65536, 600, 8};
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 }  // namespace
 
@@ -35,18 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetReplyBuffer(noBuffer ? nullptr : reply.data(), reply.size());
     Check(stream.BuildRequest("GET USB_DEVICE_LIST", nullptr, 0));
 
-    while (size > 0) {
-        size_t length = size;
-        if (size >= 2) {
-            length = std::min<size_t>((size_t(data[0]) << 8) | data[1], size - 2);
-            data += 2;
-            size -= 2;
-        }
-        // A copy of exactly the datagram's bytes, so reads past it are caught too.
-        std::vector<uint8_t> datagram(data, data + length);
-        data += length;
-        size -= length;
-
+    DatagramInput input{data, size};
+    std::vector<uint8_t> datagram;
+    while (input.Next(&datagram)) {
         const size_t receivedBefore = stream.ReceivedLength();
         int result = stream.ParseReply(datagram.data(), datagram.size());
         Check(result >= -3 && result <= 1);

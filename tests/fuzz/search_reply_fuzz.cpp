@@ -6,20 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "search_reply.h"
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-template <size_t N>
-void CheckTerminated(const char (&text)[N]) {
-    Check(strnlen(text, N) < N);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SearchReply reply;

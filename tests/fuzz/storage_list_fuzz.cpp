@@ -1,20 +1,24 @@
 // Feeds arbitrary replies to the storage-list parser: every share it hands on must have texts
-// within their limits, and never more shares than the reply could hold.
+// within their limits, never more shares than the reply could hold nor than the list takes,
+// and a list said to be cut holds exactly that many.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "storage_list_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<StorageShare> shares = ParseStorageList(data, size);
+    bool cut = true;
+    std::vector<StorageShare> shares = ParseStorageList(data, size, &cut);
     // The smallest share takes 2 text terminators and 9 bytes; its storage 2 more and 5.
-    if (shares.size() * 11 > size) std::abort();
+    Check(shares.size() * 11 <= size);
+    Check(shares.size() <= kMaxStorageShares && (!cut || shares.size() == kMaxStorageShares));
+    Check(ParseStorageList(data, size).size() == shares.size());
     for (const StorageShare& s : shares) {
-        if (s.storageName.size() > kStorageNameMax || s.storageText.size() > kStorageTextMax) std::abort();
-        if (s.label.size() > kShareTextMax || s.shareName.size() > kShareTextMax) std::abort();
-        if (s.State() != kNasStateMounted && s.State() != kNasStateNotMounted) std::abort();
+        Check(s.storageName.size() <= kStorageNameMax && s.storageText.size() <= kStorageTextMax);
+        Check(s.label.size() <= kShareTextMax && s.shareName.size() <= kShareTextMax);
+        Check(s.State() == kNasStateMounted || s.State() == kNasStateNotMounted);
     }
     return 0;
 }

@@ -13,14 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "store_text.h"
 #include "usb_device_info.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 std::string Trim(const std::string& text) {
     size_t start = text.find_first_not_of(" \t");

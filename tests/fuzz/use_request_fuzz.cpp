@@ -6,19 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "use_request_codec.h"
 #include "use_request_exchange.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
-template <size_t N>
-void CheckTerminated(const char (&text)[N]) {
-    Check(strnlen(text, N) < N);
-}
 
 constexpr uint32_t kPeer = 0x0A00010A;
 

@@ -253,6 +253,72 @@ TEST_F(Automation, ASuspendedAutoPrinterNeitherConnectsNorDisconnectsUntilResume
     EXPECT_EQ(Notices(PNXN_DEVICE, PNXET_CONNECT, 3), 1u);
 }
 
+// A request posted just before its source was suspended is not delivered after the suspend:
+// neither Auto Printer's connect, nor Auto Application's disconnect or report of a start (on
+// which the utility connects). Resumed, the source asks again.
+TEST_F(Automation, ARequestPostedBeforeASuspendIsNotDeliveredAfterIt) {
+    struct Case {
+        const char* source;
+        UINT message;
+        uint16_t kind, reason;
+        uint16_t application;  // 0: Auto Printer
+        bool running;          // the watched program runs: this test program
+    };
+    const Case cases[] = {
+        {"Auto Printer", PNXN_DEVICE, PNXET_CONNECT, 3, 0, false},
+        // Started when in use, none runs: a disconnect when none runs.
+        {"Auto Application's disconnect", PNXN_DEVICE, PNXET_DISCONNECT, 2, 0x1 | 0x4, false},
+        {"Auto Application's start", PNXN_APPLICATION, PNXET_CONNECT, 0, 0x100, true},
+    };
+    char own[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, own, MAX_PATH), 0u);
+    FakeSpooler::Install(1);
+    FakeSpooler::printers[0].jobs = 10;
+    ::Automation().launch = [](const std::string&, HANDLE* process, DWORD* error) {
+        *process = nullptr;
+        *error = ERROR_FILE_NOT_FOUND;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        client.received.clear();
+        std::string list = std::string(c.running ? own : "C:\\qz\\never.exe") + '\0';
+        if (c.running) SetProcessesForTests({{GetCurrentProcessId(), own}});
+        else SetProcessesForTests({});
+        DeviceEntry* device = PrinterDevice(0);
+        if (!c.application) {
+            ASSERT_TRUE(StartAutoPrinter(device, {{"QZ Driver", "USB100"}}, false, "", 0));
+        } else {
+            {
+                LibraryLock lock;
+                device->property->applicationList = static_cast<uint8_t*>(DeviceHeapAlloc(list.size() + 1));
+                memcpy(device->property->applicationList, list.c_str(), list.size() + 1);
+                device->property->applicationSize = static_cast<uint32_t>(list.size() + 1);
+                device->property->application = c.application;
+                device->info->status = kDeviceStatusConnected;
+            }
+            ASSERT_TRUE(StartAutoApplication(server->serverWindow, device));
+        }
+        // The request is posted; it waits in this thread's queue while its source is suspended.
+        MSG queued;
+        ULONGLONG deadline = GetTickCount64() + kEventWait;
+        while (!PeekMessageA(&queued, service, PNXM_AUTO_NOTIFY, PNXM_AUTO_NOTIFY, PM_NOREMOVE)) {
+            ASSERT_LT(GetTickCount64(), deadline);
+            Sleep(5);
+        }
+        if (c.application) PauseAutoApplication(device);
+        else SuspendAutoPrinter(device);
+        PumpUntil([] { return false; }, 500);
+        EXPECT_EQ(Notices(c.message, c.kind, c.reason), 0u);
+        if (c.application) ResumeAutoApplication(device);
+        else ResumeAutoPrinter(device);
+        EXPECT_TRUE(Await(c.message, c.kind, c.reason, 1, kEventWait));
+        EndAutoPrinter(device);
+        StopAutoApplication(device);
+        PumpUntil([] { return false; }, 500);  // nothing of this source is left to come
+    }
+}
+
 // A scripted address-change notice that waits until it is withdrawn.
 struct WaitingNotice : AddressChangeNotifier {
     DWORD Request(OVERLAPPED*) override {
