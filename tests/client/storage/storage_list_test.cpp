@@ -192,8 +192,8 @@ TEST_F(StorageList, ARemoveWaitingForAnEntryTakesNoOtherRequest) {
     PumpUntil([&] { return !PnxEnumConnect(service, 0, &item); }, 5000);
 }
 
-// A storage entry is no USB device, nor a USB device a storage entry: every request and mark of
-// the other kind is refused and queues nothing.
+// A storage entry is no USB device, nor a USB device a storage entry: every request, mark and
+// printer list of the other kind is refused and queues nothing.
 TEST_F(StorageList, EveryConnectExportRefusesAnEntryOfTheOtherKind) {
     Update({{"USB1", "a", "share1", kShareMounted}});
     DeviceEntry* storage = Entries().at(0);
@@ -214,6 +214,13 @@ TEST_F(StorageList, EveryConnectExportRefusesAnEntryOfTheOtherKind) {
         {"PnxDeleteAutoConnect", storage, [&](HPnxDv d) { return PnxDeleteAutoConnect(service, d, 2); }},
         {"PnxSafeRemovalDevice", storage, [&](HPnxDv d) { return PnxSafeRemovalDevice(service, d); }},
         {"PnxGetConnectAction", storage, [&](HPnxDv d) { return PnxGetConnectAction(service, d); }},
+        {"PnxSetPrinterInfo", storage, [&](HPnxDv d) { return PnxSetPrinterInfo(service, d, "P\0", 1); }},
+        {"PnxGetPrinterInfo", storage,
+         [&](HPnxDv d) {
+             uint32_t n = 0, size = 0;
+             PrinterInfo* b = nullptr;
+             return PnxGetPrinterInfo(service, d, &n, &b, &size, 0);
+         }},
         {"PnxNasConnectDrive", usb, [&](HPnxDv d) { return PnxNasConnectDrive(service, r, d); }},
         {"PnxNasSafeRemove", usb, [&](HPnxDv d) { return PnxNasSafeRemove(service, r, d); }},
     };
