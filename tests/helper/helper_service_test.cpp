@@ -96,7 +96,8 @@ public:
     SC_HANDLE get() const { return service_; }
 
     // Ends its process as a crash would. Wine's service manager does not see the process end
-    // and keeps the service running until the session ends: it is left to the next run.
+    // and keeps the service running until the session ends; it deletes a service so held at
+    // once, so none is left to the next run.
     bool Kill() {
         SERVICE_STATUS_PROCESS status = {};
         DWORD needed = 0;
@@ -109,6 +110,7 @@ public:
         bool killed = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
         CloseHandle(process);
         if (ServiceState(service_) == SERVICE_STOPPED) return killed;
+        killed = DeleteService(service_) && killed;
         CloseServiceHandle(service_);
         service_ = nullptr;
         return killed;
@@ -302,6 +304,9 @@ TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
         EXPECT_TRUE(marked());
         ASSERT_TRUE(killed.Kill());
     }
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    EXPECT_EQ(OpenServiceA(manager, "QZ Helper Kill Test", SERVICE_QUERY_STATUS), nullptr);
+    CloseServiceHandle(manager);
     EXPECT_EQ(printer.Comment(), text);
     ASSERT_TRUE(service.StartServing()) << GetLastError();
     EXPECT_TRUE(restored("admin note 2")) << printer.Comment();

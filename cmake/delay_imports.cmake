@@ -1,10 +1,10 @@
 # Delay-import libraries for the system DLLs that Windows does not keep among its known DLLs.
-# An elevated install tool may start from a folder the user can write (a download folder, the
-# temporary folder); a DLL it imports the usual way loads from its own folder before its first
-# line runs. Linked with these instead, it loads each DLL on the first call, after it has
-# limited the DLL search to System32 (system_library.h). Made at configure time: the names of
-# the toolchain's import library go into a .def file, which dlltool turns into a delay-import
-# library of the same DLL.
+# A privileged program (the install tools, the helper service) may start from a folder that a
+# user can write (a download folder, the temporary folder); a DLL it imports the usual way
+# loads from its own folder before its first line runs. Linked with these instead, it loads
+# each DLL on the first call, by its full path in System32 (system_library.h). Made at
+# configure time: the names of the toolchain's import library go into a .def file, which
+# dlltool turns into a delay-import library of the same DLL.
 
 # qz_delay_import(<lib> <dll>): defines the imported library qz_delay_<lib>.
 function(qz_delay_import lib dll)
@@ -49,3 +49,4 @@ qz_delay_import(version version.dll)
 qz_delay_import(userenv userenv.dll)
 qz_delay_import(winspool winspool.drv)
 qz_delay_import(mpr mpr.dll)
+qz_delay_import(comctl32 comctl32.dll)
