@@ -92,14 +92,15 @@ def user_of(sim, server, name):
     return [d for d in sim.usb_devices(server) if d["name"] == name][0]["user"]
 
 
-def assert_undone(h, sim, server, handle, name, ports):
-    """A failed connect gave back what the server had taken: a disconnect for each port, and
-    the server and the library list the device free again."""
+def assert_undone(h, sim, server, handle, names, ports):
+    """Failed connects gave back what the server had taken: a disconnect for each port, and
+    the server and the library list the devices free again."""
     undo = sim.commands(server, kind="disconnect")
     assert [(c["port_name"], c["address"], c["ok"]) for c in undo] == [(p, THIS_PC, True) for p in ports]
-    assert user_of(sim, server, name) is None
     ok(h.command("renewdevices %s mode=2" % handle))
-    assert device_of(h, handle, name, FREE)
+    for name in names:
+        assert user_of(sim, server, name) is None
+        assert device_of(h, handle, name, FREE)
 
 
 def test_a_free_printer_connects_installs_and_disconnects(rig):
@@ -209,31 +210,37 @@ def test_cancel_ends_the_wait_for_a_printer_and_a_driver_that_never_attaches_fai
     events = run(h, "connect %s wait=1" % ghost, ghost, timeout=100)
     assert events[1] == ("PNXN_CONNECT", RESULT, 6)
     assert len(sim.commands(A, kind="connect")) == 1 + 3
-    assert_undone(h, sim, A, server, "Ghost", ["2"])
+    assert_undone(h, sim, A, server, ["Ghost"], ["2"])
 
 
 def test_a_port_the_driver_never_attaches_fails_and_a_wait_for_no_printer_ends(rig):
     """Result 0 only for a port the driver attached: one it keeps in another state fails after
     its 20 s wait, without a retry (the driver took the port), and the server gets the device
-    back. Wait mode 2 on a device with no printer function ends by itself, and the request
-    behind it runs."""
+    back, every interface it took (the driver lets go of the one it attached). Wait mode 2 on a
+    device with no printer function ends by itself, and the request behind it runs."""
     h, sim, bridge = rig
     sim.plug(B, name="Stuck", port="1", location="7-1")
+    sim.plug(B, name="Stuck Pair", port="3", location="7-3", interfaces=[[7, 1], [8, 6]])
     sim.plug(B, name="Plain Disk", port="2", location="7-2", interfaces=[[8, 6]])
     server = start(h, [B])[B]
     stuck = device_of(h, server, "Stuck", FREE)["device"]
+    pair = device_of(h, server, "Stuck Pair", FREE)["device"]
     disk = device_of(h, server, "Plain Disk", FREE)["device"]
     assert bridge.ask("hold %s 7-1 1" % B) == "OK"
+    assert bridge.ask("hold %s 7-3M2 1" % B) == "OK"
     mark = len(h.notifications())
     ok(h.command("connect %s wait=1" % stuck))
+    ok(h.command("connect %s wait=1" % pair))
     ok(h.command("connect %s wait=2" % disk))
-    wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 90)
-    assert phases(h, stuck, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 6),
-                                      ("PNXN_CONNECT", END, 0)]
+    wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 120)
+    for device in (stuck, pair):
+        assert phases(h, device, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 6),
+                                           ("PNXN_CONNECT", END, 0)]
     assert phases(h, disk, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 0),
                                      ("PNXN_CONNECT", END, 0)]
-    assert len(sim.commands(B, kind="connect")) == 2
-    assert_undone(h, sim, B, server, "Stuck", ["1"])
+    assert len(sim.commands(B, kind="connect")) == 4
+    assert_undone(h, sim, B, server, ["Stuck", "Stuck Pair"], ["1", "3", "3.2"])
+    assert "7-3M1" not in attached(bridge, B)
 
 
 def test_a_device_deleted_during_the_driver_wait_gets_its_result_and_its_end(rig):

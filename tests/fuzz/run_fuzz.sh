@@ -19,6 +19,7 @@ declare -A sources=(
   [device_list]="$root/client/devices/device_list_parse.cpp $root/client/devices/device_compare.cpp $root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [dib_parse]=""
   [storage_list]="$root/client/storage/storage_list_parse.cpp"
+  [storage_rows]="$root/client/storage/storage_list_parse.cpp $root/client/storage/storage_rows.cpp"
   [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [pipe_record]="$root/helper/pipe_request.cpp"
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
