@@ -169,6 +169,40 @@ TEST_F(StorageList, ALongListIsCutAtTheBoundAndTheSameListAgainTouchesNoRow) {
     for (uint16_t kind : NasKinds()) EXPECT_NE(kind, PNXET_NEW);
 }
 
+// Shares named twice in one list (the names compare ignoring case): the first of a name decides
+// its entry, so the same list taken again, once the entries changed otherwise, changes nothing.
+TEST_F(StorageList, TheFirstShareOfANameDecidesAndTheSameListAgainChangesNothing) {
+    struct Case {
+        std::vector<std::vector<ReplyShare>> replies;
+        size_t entries;
+        const wchar_t* shareName;  // of the first entry
+    } cases[] = {
+        {{{{"USB1", "", "d", 0}, {"usb1", "", "D", kShareMounted}}}, 0, nullptr},
+        {{{{"USB1", "a", "d", kShareMounted}, {"USB1", "b", "D", kShareMounted}}}, 1, L"d"},
+        {{{{"USB1", "", "share1", kShareMounted}}, {{"usb1", "", "SHARE1", kShareMounted}}}, 1, L"SHARE1"},
+    };
+    for (const Case& c : cases) {
+        {
+            LibraryLock lock;
+            server->record->removeMissing = true;
+        }
+        Update({});
+        {
+            LibraryLock lock;
+            server->record->removeMissing = false;
+        }
+        for (const auto& reply : c.replies) Update(reply);
+        {
+            LibraryLock lock;
+            StorageEntryChangedLocked(server->serverWindow);
+        }
+        Update(c.replies.back());
+        EXPECT_TRUE(NasKinds().empty()) << c.entries;
+        ASSERT_EQ(Entries().size(), c.entries);
+        if (c.shareName) EXPECT_STREQ(Entries()[0]->storage->shareName, c.shareName);
+    }
+}
+
 TEST_F(StorageList, ARemoveWaitingForAnEntryTakesNoOtherRequest) {
     Update({{"USB1", "a", "share1", kShareMounted}});
     DeviceEntry* entry = Entries().at(0);
