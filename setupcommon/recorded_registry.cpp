@@ -44,8 +44,21 @@ std::string TrimBackslashes(std::string key) {
 
 std::string Below(const std::string& prefix, const std::string& key) { return prefix.empty() ? key : prefix + "\\" + key; }
 
+// A "Shortcut" value is written where the user may write too: only a shortcut file (".lnk",
+// a plain file, no link to elsewhere) is taken, never what else the value might name.
+bool IsShortcutFile(const std::string& file) {
+    if (file.size() < 5 || _stricmp(file.c_str() + file.size() - 4, ".lnk") != 0) return false;
+    DWORD attributes = GetFileAttributesA(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 void DeleteShortcutFile(const std::string& file) {
     if (file.empty()) return;
+    if (!IsShortcutFile(file)) {
+        LogPrintf("  Refused : %s", file.c_str());
+        return;
+    }
     DeleteFileA(file.c_str());
     LogPrintf("  Delete : %s", file.c_str());
     Sleep(kStepPauseMs);
