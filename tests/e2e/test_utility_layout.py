@@ -196,7 +196,7 @@ def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, br
                 box = gui.message_box(60000)
                 assert box["text"].startswith("Quelbotheme.dll could not be found."), box
                 gui.answer(box)
-                assert utility.wait(30) == 0
+                assert utility.wait(30) == 10  # the stop is not reported as success
                 return
             dialog = gui.must("dialog", LIST, 60000)
             gui.screenshot_png(os.path.join(shots, "main_without_%s.png" % broken), dialog["rect"])

@@ -140,7 +140,7 @@ def test_an_empty_title_ends_at_once_without_a_log(paths, gui, fresh):
         shutil.copyfile(os.path.join(paths.bin, "QuelboZovu.exe"), exe)
         with open(os.path.join(folder, "Pnxmsg.ini"), "w") as f:
             f.write("[TITLE]\nMAIN=\n[ERROR]\nTITLE=x\n")
-        assert fresh("-dlog", exe=exe).wait(30) == 0
+        assert fresh("-dlog", exe=exe).wait(30) == 10  # a file it needs is missing or unusable
         assert not os.path.exists(rig.log_path(paths))
         assert rig.reg_values(paths) == {"": rig.reg_values(paths)[""]}  # no value written
     finally:
@@ -156,7 +156,7 @@ def test_the_bus_driver_version_gate(paths, gui, fresh, version, refused):
             box = gui.message_box()
             assert box["text"].startswith("The installed USB bus driver is too old")
             gui.answer(box)
-            assert utility.wait(30) == 0
+            assert utility.wait(30) == 13  # stopped by the driver check, not a success
             assert "[MessageBox] : MESSAGE20" in rig.log_lines(paths)
         else:
             # 4.0 is newer than the 3.3 the utility needs, although its minor part is smaller.
@@ -164,7 +164,7 @@ def test_the_bus_driver_version_gate(paths, gui, fresh, version, refused):
             exit_utility(gui, utility)
         lines = rig.log_lines(paths)
         assert "  Zkuptp Driver  : %s" % version in lines
-        assert lines[-1] == "*** return [0] ***"
+        assert lines[-1] == "*** return [%d] ***" % (13 if refused else 0)
     finally:
         rig.set_driver_version(paths, rig.ACCEPTED_DRIVER)
 
@@ -175,9 +175,9 @@ def test_a_missing_theme_is_named_in_the_message(paths, gui, fresh):
     box = gui.message_box()
     assert box["text"].startswith("Gone.dll could not be found.")
     gui.answer(box)
-    assert utility.wait(30) == 0
+    assert utility.wait(30) == 10
     lines = rig.log_lines(paths)
-    assert "[MessageBox] : MESSAGE02" in lines and lines[-1] == "*** return [0] ***"
+    assert "[MessageBox] : MESSAGE02" in lines and lines[-1] == "*** return [10] ***"
 
 
 def test_address_and_mac_switches_reach_the_search_filter(paths, gui, fresh, sim):

@@ -8,16 +8,17 @@
 #include "app.h"
 #include "app_ids.h"
 #include "dib.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "message_box.h"
 #include "resource.h"
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "os_release.h"
 #include "owner_menu.h"
 #include "pnx_api.h"
 #include "registry_util.h"
 #include "system_util.h"
 #include "user_settings.h"
+#include "utility_exit_codes.h"
 #include "utility_log.h"
 
 AppState g_app;
@@ -234,29 +235,29 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     InitCommonControlsEx(&controls);
     g_app.instance = instance;
     g_app.osCode = GetOsCode(nullptr);
-    if (!InitApplication(commandLine)) return 0;  // no message, no log
+    if (!InitApplication(commandLine)) return kUtilityExitMissingFile;  // no message, no log
     InitializeCriticalSection(&g_app.listLock);
     g_app.listLockCreated = true;
     if (!LoadPnxApi()) {
         ErrorBox(nullptr, L"MESSAGE02", kStopStyle, L"Pnxscapi.dll");
-        return ExitApplication(0);
+        return ExitApplication(kUtilityExitMissingFile);
     }
-    if (!CheckDriverVersion()) return ExitApplication(0);
+    if (!CheckDriverVersion()) return ExitApplication(kUtilityExitDriver);
     CheckOldSettings();
-    if (!LoadTheme()) return ExitApplication(0);
+    if (!LoadTheme()) return ExitApplication(kUtilityExitMissingFile);
     g_pnx.PnxInitialize();
-    if (!RegisterMainClass()) return ExitApplication(0);
+    if (!RegisterMainClass()) return ExitApplication(kUtilityExitNoWindow);
     if (CheckSingleInstance(kMainClass, TRUE, TRUE)) {
         if (HWND first = FindWindowW(kMainClass, kMainTitle)) {
             PostMessageW(first, UM_ACTIVATE_INSTANCE, 0, 0);
-        } else {
-            ErrorBox(nullptr, L"MESSAGE00", MB_ICONWARNING);
+            return ExitApplication(0);
         }
-        return ExitApplication(0);
+        ErrorBox(nullptr, L"MESSAGE00", MB_ICONWARNING);
+        return ExitApplication(kUtilityExitNoInstance);
     }
     if (g_app.options.startDelaySeconds) Sleep(g_app.options.startDelaySeconds * 1000);
     g_app.mainWindow = CreateWindowExW(0, kMainClass, kMainTitle, 0x20C00000, 0, 0, 300, 400, nullptr,
                                        nullptr, instance, nullptr);
-    if (!g_app.mainWindow) return 0;  // nothing else is done: the process ends
+    if (!g_app.mainWindow) return kUtilityExitNoWindow;  // nothing else is done: the process ends
     return ExitApplication(RunMessageLoop());
 }
