@@ -273,27 +273,31 @@ def test_a_device_deleted_during_the_driver_wait_gets_its_result_and_its_end(rig
 
 def test_an_installation_wait_ends_soon_after_its_device_goes(rig):
     """Wait modes 1 and 2 on a printer whose bus device keeps a problem (its functions never
-    come): the server goes silent and a search deletes it, and the wait ends with the End
-    within a few polls."""
+    come): the driver lets go of its port, or the server goes silent and a search deletes it,
+    and the wait ends with the End within a few polls (a port let go is seen once the wait
+    for the bus device's problem, ten polls, is over)."""
     h, sim, bridge = rig
-    cases = [(A, 1, "6-1"), (B, 2, "6-2")]
-    for ip, wait, location in cases:
-        sim.plug(ip, name="Unready %d" % wait, port="1", location=location, interfaces=[[7, 1]])
+    cases = [(B, 2, "6-3", "detach", 20), (A, 1, "6-1", "delete", 8), (B, 2, "6-2", "delete", 8)]
+    for ip, wait, location, _, _ in cases:
+        sim.plug(ip, name="Unready " + location, port=location[-1], location=location, interfaces=[[7, 1]])
         assert bridge.ask("pnp %s %s problem 28" % (ip, location)) == "OK"
     servers = start(h, [A, B])
-    for ip, wait, location in cases:
-        device = device_of(h, servers[ip], "Unready %d" % wait, FREE)["device"]
+    for ip, wait, location, how, bound in cases:
+        device = device_of(h, servers[ip], "Unready " + location, FREE)["device"]
         mark = len(h.notifications())
         ok(h.command("connect %s wait=%d" % (device, wait)))
         wait_until(h, lambda: phases(h, device, mark)[1:2] == [("PNXN_CONNECT", RESULT, 0)], 30)
         waiting = time.monotonic()
-        sim.silent(ip)
-        ok(h.command("renew mode=0"))
-        wait_until(h, lambda: [n for n in h.notifications()[mark:] if n["msg"] == "PNXN_SERVER"
-                               and n["kind"] == 2 and n["lparam"] == servers[ip]], 20)
-        deleted = time.monotonic()
+        if how == "detach":
+            assert bridge.ask("detach %s %s" % (ip, location)) == "OK"
+        else:
+            sim.silent(ip)
+            ok(h.command("renew mode=0"))
+            wait_until(h, lambda: [n for n in h.notifications()[mark:] if n["msg"] == "PNXN_SERVER"
+                                   and n["kind"] == 2 and n["lparam"] == servers[ip]], 20)
+        gone = time.monotonic()
         wait_until(h, lambda: ("PNXN_CONNECT", END, 0) in phases(h, device, mark), 30)
-        assert time.monotonic() - deleted < 8, (wait, deleted - waiting, time.monotonic() - deleted)
+        assert time.monotonic() - gone < bound, (location, gone - waiting, time.monotonic() - gone)
 
 
 def test_a_disconnect_whose_port_never_detaches_fails_after_one_wait(rig):

@@ -43,7 +43,7 @@ app_includes=(-I"$root/utility/app")
 for layer in "$root"/utility/app/*/; do app_includes+=(-I"${layer%/}"); done
 # shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  "${client_includes[@]}" -I"$root/utility" -I"$root/common" -I"$root/setupcommon" -I"$root/helper" "${app_includes[@]}" "$here/${target}_fuzz.cpp" ${sources[$target]} -o "$binary"
+  "${client_includes[@]}" -I"$root/utility/toolkit" -I"$root/common" -I"$root/setupcommon" -I"$root/helper" "${app_includes[@]}" "$here/${target}_fuzz.cpp" ${sources[$target]} -o "$binary"
 
 corpus="$work/corpus_$target"
 rm -rf "$corpus"

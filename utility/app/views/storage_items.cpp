@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "list_view.h"
 #include "../../../client/nas_info.h"
 #include "../../../client/server_entry.h"
