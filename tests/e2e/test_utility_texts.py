@@ -35,6 +35,8 @@ def test_outside_names_show_control_characters_as_blanks(paths, lan_ns, host, mo
         dialog = gui.must("dialog", LIST, 60000)
         rows = lambda: [r for r in gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"] if r.get("host")]
         row = rig.wait_for(rows, timeout=60, seen=rows)[0]
+        os.makedirs(os.path.join(paths.build, "layout_shots"), exist_ok=True)
+        gui.screenshot_png(os.path.join(paths.build, "layout_shots", "outside_names_%d.png" % len(host)), dialog["rect"])
         shown = {"row": [row["name"], row["host"], row["model"]] + row["cells"]}
         gui.must("selectonly", dialog["hwnd"], LIST, 0)
         gui.must("post", dialog["hwnd"], rig.WM_COMMAND, PROPERTY, 0)
