@@ -4,6 +4,8 @@
 #include "component_runner.h"
 #include "firewall.h"
 #include "ini_text.h"
+#include "recorded_registry.h"
+#include "run_once.h"
 #include "script_text.h"
 #include "setup_log.h"
 #include "uninstall_records.h"
@@ -13,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> ListValues(const char* list, const char* section, const char* format) {
-    std::vector<std::string> values;
-    for (int n = 0;; ++n) {
-        std::string value = ReadIniValue(list, section, IniListKey(format, n));
-        if (value.empty()) return values;
-        values.push_back(value);
-    }
-}
 
 // The entries of one kind that ran to their end in install mode, last first, set to be removed.
 std::vector<ComponentEntry> InstalledLastFirst(const ComponentEntry* entries, uint32_t count) {
@@ -61,7 +54,7 @@ void UndoComponents(HWND page, const ComponentSet* installed) {
 }
 
 void DeleteListed(const char* list, const char* section, const char* format) {
-    for (const std::string& path : ListValues(list, section, format)) {
+    for (const std::string& path : ReadIniList(list, section, format, MAX_PATH)) {
         BOOL deleted = DeleteFileA(path.c_str());
         LogPrintf("  Delete: %s (%s)", path.c_str(), deleted ? "done" : "not there");
     }
@@ -69,16 +62,31 @@ void DeleteListed(const char* list, const char* section, const char* format) {
 
 // The folders made by the run, the deepest first; one that holds anything else stays.
 void RemoveListedFolders(const char* list) {
-    std::vector<std::string> folders = ListValues(list, "PATH", "PATH_%03d");
+    std::vector<std::string> folders = ReadIniList(list, "PATH", "PATH_%03d", MAX_PATH);
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
         if (RemoveDirectoryA(it->c_str())) LogPrintf("  Remove: %s", it->c_str());
     }
 }
 
+// What the run recorded of the registry, taken away as the removal takes it: the keys of its
+// REG entries and control-panel items, the shared-use key (the shared files go only with the
+// last product of the company) and the Uninstall entry.
+void UndoRecordedRegistry(const ApplicationRecord& r, const char* list) {
+    for (const RegistryEntry& e :
+         ReadRecordedRegistryEntries(list, r.listSections[kListApplication], r.listSections[kListUninstall])) {
+        DeleteEntryBelow(e.root, std::string(), e);
+    }
+    if (DeleteRecordedSharedKey(list) != SharedKeyRemoval::kKept) DeleteListed(list, r.listSections[kListShared], "FILE_%03d");
+    std::string entry = RecordedEntryKey(list, r.listSections[kListUninstall]);
+    if (!entry.empty()) DeleteUninstallEntry(entry);
+}
+
 }  // namespace
 
-void UndoInstall(HWND page, SetupContext* c, bool entryWritten) {
+void UndoInstall(HWND page, SetupContext* c) {
     LogPrintf("*** Undo Install ***");
+    // The RunOnce values first: they name the applications by their state before the undo.
+    RemoveRunOnceEntries(page, c);
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
         LogPrintf("[%s]", r.name);
         if (r.alreadyInstalled) {
@@ -92,12 +100,8 @@ void UndoInstall(HWND page, SetupContext* c, bool entryWritten) {
         RemoveRecordedFirewallRules(c, r);
         DeleteListed(list, "SHORTCUT", "SHORTCUT_%03d");
         DeleteListed(list, r.listSections[kListFile], "FILE_%03d");
-        DeleteListed(list, r.listSections[kListShared], "FILE_%03d");
+        UndoRecordedRegistry(r, list);
         RemoveListedFolders(list);
-        std::string key = UninstallEntryKey(c, &r);
-        if (entryWritten && !key.empty() && RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str()) == ERROR_SUCCESS) {
-            LogPrintf("  HKEY_LOCAL_MACHINE\\%s", key.c_str());
-        }
         if (DeleteFileA(list)) LogPrintf("  Delete: %s", list);
     });
 }

@@ -5,7 +5,8 @@
 
 // For each checked application that was not installed before the run: the services, helper
 // programs and drivers this run installed, in the reverse of their order (their use counts
-// with them), its firewall rules, shortcuts, files and the folders it made (each only when
-// recorded), its Uninstall entry when entryWritten, and its working list. An application
-// installed before keeps what it has: its records still describe it.
-void UndoInstall(HWND page, SetupContext* context, bool entryWritten);
+// with them), its firewall rules, shortcuts, files, the registry keys, shared-use key and
+// Uninstall entry it recorded, the folders it made (each only when recorded), and its working
+// list; and the RunOnce values the run wrote. An application installed before keeps what it
+// has: its records still describe it.
+void UndoInstall(HWND page, SetupContext* context);

@@ -195,10 +195,8 @@ uint32_t RunInstallSteps(HWND page, SetupContext* c) {
         SetFirewall(page, c);
         failed = SetupStep(page, c);
     }
-    bool entryWritten = false;
     if (!failed) {
         SetControlPanel(page, c);
-        entryWritten = true;
         if (!SetRegistryKey(page, c)) {
             InstallMessage(c, "MESSAGE_14", nullptr);
             failed = Fail(kStepLogFiles, "  Registry Error.");
@@ -207,7 +205,7 @@ uint32_t RunInstallSteps(HWND page, SetupContext* c) {
             failed = Fail(kStepLogFiles, "  Log File Error.");
         }
     }
-    if (failed) UndoInstall(page, c, entryWritten);
+    if (failed) UndoInstall(page, c);
     return failed;
 }
 

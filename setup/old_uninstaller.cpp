@@ -66,8 +66,10 @@ void RunAndWait(HWND frame, SetupContext* c, const std::string& program) {
     } else {
         LogPrintf("  --> Error: 0x%08lx", GetLastError());
     }
-    if (c->background) ShowWindow(g_mainWindow, SW_SHOW);
-    if (!IsSilent(*c)) ShowWindow(frame, SW_SHOW);
+    if (!IsSilent(*c)) {
+        if (c->background) ShowWindow(g_mainWindow, SW_SHOW);
+        ShowWindow(frame, SW_SHOW);
+    }
 }
 
 }  // namespace

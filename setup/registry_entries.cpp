@@ -171,8 +171,22 @@ int WriteRegistryEntry(SetupContext* c, const ApplicationRecord* record, const c
     return 1;
 }
 
+void RecordRegistryEntries(SetupContext* c, ApplicationRecord* r) {
+    std::vector<std::string> entries;
+    for (int n = 0;; ++n) {
+        std::string value = ReadIniValue(c->copyFileIni, r->sections[kSecInfo], IniListKey("REG_%03d", n));
+        if (value.empty()) break;
+        entries.push_back(value);
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        AppendIniListValue(r->listSections[kListApplication], "REG_%03d", it->c_str(), r->uninstallPaths[kListWorkPath]);
+        LogPrintf("[%s] : %s", "APPLICATION", it->c_str());
+    }
+}
+
 void WriteRegistryEntries(HWND /*page*/, SetupContext* c) {
     ForChecked(c, [&](ApplicationRecord& r) {
+        RecordRegistryEntries(c, &r);
         for (const char* ini : {c->copyFileIni, c->messageIni}) {
             for (int n = 0;; ++n) {
                 std::string entry = ReadIniValue(ini, r.sections[kSecInfo], IniListKey("REGEX_%02d", n));
@@ -208,6 +222,9 @@ int SetControlPanel(HWND /*page*/, SetupContext* c) {
             std::string name = ReadIniValue(c->copyFileIni, section, prefix + "_CPLNAME");
             if (name.empty()) name = ReadIniValue(c->messageIni, section, prefix + "_CPLNAME");
             if (name.empty()) continue;
+            // The item is recorded before its keys are written, as the removal takes it away.
+            AppendIniListValue(r.listSections[kListApplication], "REG_%03d", ("HLM;@CPL;" + f[2]).c_str(),
+                               r.uninstallPaths[kListWorkPath]);
             std::string nameSpace =
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\" + f[2];
             WriteScriptRegistryValue(c->osCode, c->osFlags, HKEY_LOCAL_MACHINE, nameSpace.c_str(), name.c_str(), nullptr);

@@ -19,8 +19,13 @@ std::string ParseBinaryData(const char* data);
 std::string StringValueBytes(const std::string& text, DWORD type);
 void ExpandRegistryPath(const ApplicationRecord* record, const char* data, char* out, size_t size, bool fullPath);
 
+// The script's REG entries (the keys the removal takes away), recorded last first in the
+// application's working list.
+void RecordRegistryEntries(SetupContext* context, ApplicationRecord* record);
+// Records each checked application's REG entries, then writes its REGEX values.
 void WriteRegistryEntries(HWND page, SetupContext* context);
 int WriteRegistryEntry(SetupContext* context, const ApplicationRecord* record, const char* entry);
+// Writes the [<app>_CPL] items, each recorded as "HLM;@CPL;<class id>" for the removal first.
 int SetControlPanel(HWND page, SetupContext* context);
 void WriteScriptRegistryValue(int osCode, uint32_t osFlags, HKEY root, const char* key, const char* entry,
                               const ApplicationRecord* record);

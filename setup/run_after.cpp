@@ -158,7 +158,8 @@ void ExecApplication(HWND frame, HWND, SetupContext* c, const ProgramEntry* list
         }
         if (run.hProcess) CloseHandle(run.hProcess);
     }
-    if (frame) ForceForegroundWindow(frame, c->osCode);
+    // A silent run takes no focus from the user.
+    if (frame && !IsSilent(*c)) ForceForegroundWindow(frame, c->osCode);
 }
 
 void SetRunOnce(HWND, const ProgramEntry* list, int count) {

@@ -38,8 +38,26 @@ LONG WriteRunOnce(HKEY root, const std::string& subKey, const std::string& name,
     return result;
 }
 
+// Deletes the value while it holds the text this run wrote (one changed since stays).
+LONG DeleteRunOnce(HKEY root, const std::string& subKey, const std::string& name, const std::string& text) {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+    if (result != ERROR_SUCCESS) return result;
+    std::string held(text.size() + 2, '\0');
+    DWORD size = static_cast<DWORD>(held.size());
+    DWORD type = 0;
+    result = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(held.data()), &size);
+    if (result == ERROR_SUCCESS && type == REG_SZ && size == text.size() + 1 && held.compare(0, text.size(), text) == 0) {
+        result = RegDeleteValueA(key, name.c_str());
+    } else if (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
+        result = ERROR_FILE_NOT_FOUND;
+    }
+    RegCloseKey(key);
+    return result;
+}
+
 void WriteEntry(const SetupContext& c, const ApplicationRecord& r, const std::vector<std::string>& f, HKEY hive,
-                const char* userKey) {
+                const char* userKey, bool remove) {
     const std::string& scope = f[0];
     const std::string& root = f[1];
     bool other = _stricmp(scope.c_str(), "OTHER") == 0;
@@ -53,16 +71,32 @@ void WriteEntry(const SetupContext& c, const ApplicationRecord& r, const std::ve
     std::string program = JoinFolder(folder, f[3]);
     std::string text = RunOnceText(program.c_str(), f[4].c_str());
     const std::string& name = f[2];
+    auto apply = [&](HKEY rootKey, const char* rootName, const std::string& subKey) {
+        LONG result = remove ? DeleteRunOnce(rootKey, subKey, name, text) : WriteRunOnce(rootKey, subKey, name, text);
+        LogPrintf("  %s%s\\%s, %s = %s Result = %ld", remove ? "Delete: " : "", rootName, subKey.c_str(), name.c_str(),
+                  text.c_str(), result);
+    };
     if (machineRoot) {
-        LONG result = WriteRunOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, name, text);
-        LogPrintf("  HKEY_LOCAL_MACHINE\\%s, %s = %s Result = %ld", kRunOnceKey, name.c_str(), text.c_str(), result);
+        apply(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kRunOnceKey);
     } else if (_stricmp(root.c_str(), "HCU") == 0 && other && hive) {
-        std::string subKey = std::string(userKey) + "\\" + kRunOnceKey;
-        LONG result = WriteRunOnce(HKEY_USERS, subKey, name, text);
-        LogPrintf("  HKEY_USERS\\%s, %s = %s Result = %ld", subKey.c_str(), name.c_str(), text.c_str(), result);
+        apply(HKEY_USERS, "HKEY_USERS", std::string(userKey) + "\\" + kRunOnceKey);
     } else if (_stricmp(root.c_str(), "HCU") == 0 && _stricmp(scope.c_str(), "ONESELF") == 0) {
-        LONG result = WriteRunOnce(HKEY_CURRENT_USER, kRunOnceKey, name, text);
-        LogPrintf("  HKEY_CURRENT_USER\\%s, %s = %s Result = %ld", kRunOnceKey, name.c_str(), text.c_str(), result);
+        apply(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", kRunOnceKey);
+    }
+}
+
+void ApplyRunOnceEntries(SetupContext* c, HKEY hive, const char* userKey, bool remove) {
+    for (uint32_t i = 0; i < c->applicationCount; ++i) {
+        const ApplicationRecord& r = c->applications[i];
+        if (!Pending(r)) continue;
+        for (int n = 0; n < kMaxRunOnceKeys; ++n) {
+            std::string value = ReadIniValue(c->copyFileIni, r.sections[kSecInfo], IniListKey("RUNONCE_%02d", n));
+            if (value.empty()) break;
+            std::vector<std::string> f = SplitFields(value);
+            if (f.size() < 2) continue;
+            f.resize(5);
+            WriteEntry(*c, r, f, hive, userKey, remove);
+        }
     }
 }
 
@@ -80,21 +114,13 @@ std::string ProfilesFolder() {
 }  // namespace
 
 void SetRunOnceEntries(HWND, SetupContext* c, HKEY hive, const char* userKey) {
-    for (uint32_t i = 0; i < c->applicationCount; ++i) {
-        const ApplicationRecord& r = c->applications[i];
-        if (!Pending(r)) continue;
-        for (int n = 0; n < kMaxRunOnceKeys; ++n) {
-            std::string value = ReadIniValue(c->copyFileIni, r.sections[kSecInfo], IniListKey("RUNONCE_%02d", n));
-            if (value.empty()) break;
-            std::vector<std::string> f = SplitFields(value);
-            if (f.size() < 2) continue;
-            f.resize(5);
-            WriteEntry(*c, r, f, hive, userKey);
-        }
-    }
+    ApplyRunOnceEntries(c, hive, userKey, false);
 }
 
-void SetUsersRegistry(HWND page, SetupContext* c) {
+namespace {
+
+// The other users' hives first, then the machine pass.
+void ForUsersRegistry(SetupContext* c, bool remove) {
     if (c->osCode < kOsWithUserHives || !AnyRunOnce(*c)) return;
     LogPrintf("*** Registry Information ***");
     int count = 0;
@@ -112,9 +138,15 @@ void SetUsersRegistry(HWND page, SetupContext* c) {
         if (_stricmp(u.name, self) == 0 || strncmp(u.sid, kDomainSidPrefix, strlen(kDomainSidPrefix)) != 0) continue;
         std::string hiveFile = profiles + "\\" + u.name + "\\ntuser.dat";
         if (Accounts().LoadHive(u.sid, hiveFile.c_str()) != ERROR_SUCCESS) continue;
-        SetRunOnceEntries(page, c, HKEY_USERS, u.sid);
+        ApplyRunOnceEntries(c, HKEY_USERS, u.sid, remove);
         Accounts().UnloadHive(u.sid);
     }
     if (users) LocalFree(users);
-    SetRunOnceEntries(page, c, nullptr, nullptr);
+    ApplyRunOnceEntries(c, nullptr, nullptr, remove);
 }
+
+}  // namespace
+
+void SetUsersRegistry(HWND, SetupContext* c) { ForUsersRegistry(c, false); }
+
+void RemoveRunOnceEntries(HWND, SetupContext* c) { ForUsersRegistry(c, true); }

@@ -9,3 +9,6 @@
 void SetRunOnceEntries(HWND page, SetupContext* context, HKEY hive, const char* userKey);
 // The other users' hives first, then the machine pass; nothing without the restore privilege.
 void SetUsersRegistry(HWND page, SetupContext* context);
+// Takes back what SetUsersRegistry wrote (a failed install): each value that still holds the
+// text it was given.
+void RemoveRunOnceEntries(HWND page, SetupContext* context);

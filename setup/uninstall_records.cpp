@@ -389,16 +389,6 @@ void RecordApplicationInfo(HWND /*page*/, SetupContext* c, ApplicationRecord* r)
         CopyNumberedList(c->copyFileIni, info, format, "APPLICATION", list, next);
         CopyNumberedList(c->messageIni, info, format, "APPLICATION", list, next);
     }
-    std::vector<std::string> entries;
-    for (int n = 0;; ++n) {
-        std::string value = ReadIniValue(c->copyFileIni, info, IniListKey("REG_%03d", n));
-        if (value.empty()) break;
-        entries.push_back(value);
-    }
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        AppendIniListValue("APPLICATION", "REG_%03d", it->c_str(), list);
-        LogPrintf("[%s] : %s", "APPLICATION", it->c_str());
-    }
 }
 
 int RecordMonitorInfo(HWND /*page*/, SetupContext* c, ApplicationRecord* r) {

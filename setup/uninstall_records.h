@@ -29,6 +29,8 @@ void CreateUninstallInfo(HWND page, SetupContext* context);
 int SetRegistryKey(HWND page, SetupContext* context);
 int SetUninstallRegistry(HWND page, SetupContext* context, ApplicationRecord* record);
 void RecordSharedKey(HWND page, SetupContext* context, ApplicationRecord* record, int number);
+// The window classes and titles of the application's programs (its REG entries are recorded
+// with the values they take away, RecordRegistryEntries).
 void RecordApplicationInfo(HWND page, SetupContext* context, ApplicationRecord* record);
 int RecordMonitorInfo(HWND page, SetupContext* context, ApplicationRecord* record);
 // Puts each working list in its final place; 0 when a copy failed (that working list stays).

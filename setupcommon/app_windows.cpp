@@ -51,6 +51,20 @@ int FindRunningApplication(int kind, const char* name, HWND* window) {
     return 1;
 }
 
+namespace {
+
+// The callers post WM_APP plus the number: a decimal number that keeps the message among the
+// program's own (below the registered messages at 0xC000), else 0 (no message), so that no
+// script value posts a message the program shares with others or the system.
+int MessageOffset(const std::string& digits) {
+    constexpr DWORD kMaxOffset = 0xC000 - WM_APP - 1;
+    if (digits.empty() || digits.size() > 5) return 0;
+    DWORD value = ParseNumber(digits.c_str(), 10);
+    return value <= kMaxOffset ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
+
 int FindApplicationWindow(int kind, const char* description, HWND* window, char* title, size_t titleSize, int* number) {
     if (!description) return 0;
     auto field = [&](int index, std::string& out) {
@@ -64,6 +78,6 @@ int FindApplicationWindow(int kind, const char* description, HWND* window, char*
     field(0, name);
     if (name.size() > 64) name.resize(64);
     if (field(1, text) && title && text.size() < titleSize) std::strcpy(title, text.c_str());
-    if (field(2, digits) && number) *number = std::atoi(digits.c_str());
+    if (number) *number = field(2, digits) ? MessageOffset(digits) : 0;
     return FindRunningApplication(kind, name.c_str(), window);
 }

@@ -10,7 +10,8 @@ int CheckNamedMutex(const char* name, BOOL global, BOOL own);
 HWND FindWindowByText(const char* text, BOOL byClass);
 // Kind 1: by class, through the class-named mutex; kind 2: by title. 1 when running.
 int FindRunningApplication(int kind, const char* name, HWND* window);
-// description "class or title;title;number": fields 1 and 2 go to title and number.
+// description "class or title;title;number": fields 1 and 2 go to title and number; the number
+// is a decimal offset from WM_APP below 0xC000 (0 when the field is anything else).
 int FindApplicationWindow(int kind, const char* description, HWND* window, char* title, size_t titleSize, int* number);
 
 constexpr int kFindByClass = 1;

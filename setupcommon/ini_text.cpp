@@ -54,7 +54,7 @@ std::string IniListKey(const char* keyFormat, int number) {
 }
 
 int AppendIniListValue(const char* section, const char* keyFormat, const char* value, const char* iniPath) {
-    if (!section || !keyFormat || !value || !iniPath) return 0;
+    if (!section || !keyFormat || !value || !iniPath || !*iniPath) return 0;
     for (int i = 0; i < kMaxListEntries; ++i) {
         std::string key = IniListKey(keyFormat, i);
         std::string stored = ReadIniValue(iniPath, section, key.c_str(), kListValueChars);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks that docs/architecture.md stays true to the tree: it names every top folder as
-`folder/`, and its picture of the client library's layers stacks them in the order the build
+`folder/` and every folder of the utility as `utility/folder/`, and its picture of the client library's layers stacks them in the order the build
 gives (each "upper --> lower" line of the picture, lowest first).
 Usage: check_architecture_doc.py SOURCE_DIR LAYER...   (as client/CMakeLists.txt lists them)"""
 
@@ -16,6 +16,8 @@ def main(root, layers):
     folders = sorted(d for d in os.listdir(root)
                      if os.path.isdir(os.path.join(root, d)) and not d.startswith(".")
                      and d not in skip and not d.startswith("__"))
+    utility = os.path.join(root, "utility")
+    folders += sorted("utility/" + d for d in os.listdir(utility) if os.path.isdir(os.path.join(utility, d)))
     missing = [d for d in folders if "`%s/`" % d not in text]
     for d in missing:
         print("docs/architecture.md does not name the folder %s/" % d)

@@ -1,6 +1,7 @@
 #include "item_removal.h"
 
 #include "dialog_layout.h"
+#include "recorded_registry.h"
 #include "resource.h"
 #include "script_text.h"
 #include "setup_log.h"
@@ -73,29 +74,7 @@ bool LeftForStageTwo(const UninstallContext& c, const std::string& path) {
 
 void DeleteSharedFiles(HWND page, const UninstallContext& c, const RemovalTexts& t) {
     LogPrintf("*** Delete Shared Files Information ***");
-    std::string value = ReadIniValue(c.listIni, "SHARED", "SHAREDKEY", MAX_PATH);
-    std::string company = FieldOf(value, 0);
-    std::string product = FieldOf(value, 1);
-    // Both parts must be there: an empty one would name a key of someone else.
-    if (company.empty() || product.empty() || company.find('\\') != std::string::npos ||
-        product.find('\\') != std::string::npos) {
-        return;
-    }
-    std::string companyKey = "Software\\" + company;
-    std::string productKey = companyKey + "\\" + product;
-    if (RegDeleteKeyA(HKEY_LOCAL_MACHINE, productKey.c_str()) == ERROR_SUCCESS) {
-        LogPrintf("  HKEY_LOCAL_MACHINE\\%s", productKey.c_str());
-    }
-    qz::RegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, companyKey.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
-    DWORD subKeys = 1;
-    RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr);
-    key.reset();
-    // While another product of the company remains, the shared files stay.
-    if (subKeys != 0) return;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, companyKey.c_str());
-    LogPrintf("  Delete: HKEY_LOCAL_MACHINE\\%s", companyKey.c_str());
+    if (DeleteRecordedSharedKey(c.listIni) != SharedKeyRemoval::kGone) return;
     for (const std::string& path : ReadIniList(c.listIni, "SHARED", "FILE_%03d", MAX_PATH)) {
         LogPrintf("  Delete: %s", path.c_str());
         DeleteOne(page, c, t, path, "    --> Error: 0x%08lx");
@@ -118,26 +97,12 @@ void DeleteFiles(HWND page, const UninstallContext& c, const RemovalTexts& t) {
 void DeleteUninstallKey(HWND page, const UninstallContext& c, const RemovalTexts& t) {
     LogPrintf("*** Delete Registry Information ***");
     ForEnabled(c, [&](const UninstallSectionEntry& e) {
-        std::string name = ReadIniValue(c.listIni, e.sections[kSecUninstall], "REGISTKEY", MAX_PATH);
-        if (name.empty() || name.find('\\') != std::string::npos) return;
-        std::string path = std::string(kUninstallRegistryKey) + "\\" + name;
-        // An install without an Add/Remove Programs entry (-p) names where it kept its entry:
-        // a key of its own below Software.
-        std::string elsewhere = ReadIniValue(c.listIni, e.sections[kSecUninstall], "ENTRYKEY", MAX_PATH);
-        if (_strnicmp(elsewhere.c_str(), "Software\\", 9) == 0 && elsewhere.size() > 9 && elsewhere.back() != '\\') {
-            path = elsewhere;
+        std::string path = RecordedEntryKey(c.listIni, e.sections[kSecUninstall]);
+        if (path.empty()) return;
+        EntryRemoval removal = DeleteUninstallEntry(path);
+        for (LONG error : {removal.open, removal.value}) {
+            if (error != ERROR_SUCCESS) ShowLastErrorBox(page, c, static_cast<DWORD>(error), t.caption.c_str(), MB_ICONWARNING);
         }
-        qz::RegKey key;
-        LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, key.put());
-        if (error != ERROR_SUCCESS) {
-            ShowLastErrorBox(page, c, static_cast<DWORD>(error), t.caption.c_str(), MB_ICONWARNING);
-            return;
-        }
-        error = RegDeleteValueA(key.get(), "UninstallString");
-        if (error != ERROR_SUCCESS) ShowLastErrorBox(page, c, static_cast<DWORD>(error), t.caption.c_str(), MB_ICONWARNING);
-        key.reset();
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
-        LogPrintf("  HKEY_LOCAL_MACHINE, %s", path.c_str());
     });
 }
 

@@ -49,14 +49,3 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '\\' ? folder + tail : folder + "\\" + tail;
 }
 
-std::vector<std::string> ReadIniList(const char* iniPath, const char* section, const char* keyFormat, size_t maxChars) {
-    std::vector<std::string> values;
-    for (int n = 0;; ++n) {
-        std::string value(maxChars + 1, '\0');
-        DWORD got = GetPrivateProfileStringA(section, IniListKey(keyFormat, n).c_str(), "", value.data(),
-                                             static_cast<DWORD>(value.size()), iniPath);
-        if (got == 0) return values;
-        value.resize(got);
-        values.push_back(value);
-    }
-}

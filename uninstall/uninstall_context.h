@@ -5,6 +5,7 @@
 
 #include "exit_codes.h"
 #include "ini_text.h"
+#include "recorded_registry.h"
 
 #include <cstdint>
 #include <string>
@@ -86,6 +87,3 @@ constexpr char kUninstallRegistryKey[] = "Software\\Microsoft\\Windows\\CurrentV
 
 // folder and name joined by one backslash.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// Every value of a numbered list of the INI, from number 0 to the first empty key.
-std::vector<std::string> ReadIniList(const char* iniPath, const char* section, const char* keyFormat,
-                                     size_t maxChars = 1023);

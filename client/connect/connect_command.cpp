@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "address_record.h"
@@ -12,6 +13,7 @@
 #include "connect_queue.h"
 #include "device_entry.h"
 #include "lib_lock.h"
+#include "lib_stop.h"
 #include "log.h"
 #include "os_info.h"
 #include "rwp_commands.h"
@@ -77,6 +79,33 @@ void RemoveStorageBeforeDisconnect(HWND log, const ConnectTarget& target) {
     } else if (!IsDisplayDevice(target)) {
         SafetyRemove(log, target.busId);
     }
+}
+
+// A connect that failed after the server took some of its interfaces: the server would go on
+// listing the device as used by this PC, and the driver may hold a port it half took. Each
+// taken interface gets its disconnect command (the server answers NG for the later interfaces
+// of a device it has already freed) and the driver lets go of its port.
+void UndoConnect(HWND log, const ConnectTarget& target, size_t taken) {
+    LogLine(log, "### Undo Connect(Start) ###");
+    for (size_t i = 0; i < taken; ++i) {
+        ConnectCommand command = FillConnectCommand(target, i, false);
+        command.address = target.localAddress;  // the user the server now names
+        command.status = kDeviceStatusConnected;
+        LogLine(log, "  Port      : %s", command.port.c_str());
+        LogLine(log, "  Location  : %s", command.location.c_str());
+        bool ok = SendConnectCommand(log, false, command, nullptr) == kRwpAnswerOk;
+        if (!ok && i > 0) {
+            LogLine(log, "  Disconnect is NG, but It is success!");
+        } else if (!ok) {
+            LogLine(log, "  --> Disconnect: Error.");
+        }
+        PortStatus status = {};
+        if (QueryPortStatus(target.serverAddress, command.location.c_str(), &status, false) && status.state != 0) {
+            ForceReleasePort(target.serverAddress, command.location.c_str());
+            LogLine(log, "  Force Release: 0x%08x", static_cast<unsigned>(status.state));
+        }
+    }
+    LogLine(log, "### Undo Connect(End) ###");
 }
 
 }  // namespace
@@ -180,7 +209,9 @@ bool RunConnectDisconnect(const ConnectRequest& request, const ConnectTarget& ta
     bool ok = count > 0;
     bool anyFailed = false;
     int retries = 0;
+    size_t taken = 0;  // connect: interfaces the server answered OK
     *code = 6;
+    auto stillListed = [&request] { return DeviceStillListed(request.device); };
     for (size_t i = 0; i < count; ++i) {
         ConnectCommand command = FillConnectCommand(target, i, connect);
         LogLine(log, "  Device    : %s", target.name.c_str());
@@ -205,12 +236,14 @@ bool RunConnectDisconnect(const ConnectRequest& request, const ConnectTarget& ta
         if (!sent) {
             LogLine(log, "  --> Connect/DisConnect: Error.");
         } else {
+            if (connect) taken = std::max(taken, i + 1);
             if (connect && i == 0) {
                 LibraryLock lock;
                 if (!request.device->removed) request.device->connectAction = request.action;
             }
             uint32_t stuck = 0;
-            bool reached = WaitDriverState(log, target.serverAddress, command.location.c_str(), wanted, &stuck) != 0;
+            bool reached =
+                WaitDriverState(log, target.serverAddress, command.location.c_str(), wanted, &stuck, stillListed) != 0;
             if (stuck) {
                 ++retries;
                 // A device that went while its port was waited for is not asked for again.
@@ -237,6 +270,13 @@ bool RunConnectDisconnect(const ConnectRequest& request, const ConnectTarget& ta
         }
     }
     if (!connect && anyFailed) ok = false;
+    // A device that went, or a library that is ending, has nobody to undo it for: the next
+    // connect of a device still listed as this PC's frees it first.
+    if (connect && !ok && taken > 0 && DeviceStillListed(request.device) && !LibraryStopping()) {
+        UndoConnect(log, target, taken);
+        LibraryLock lock;
+        if (!request.device->removed) request.device->connectAction = 0;
+    }
     SetBusy(request.device, 0);
     LogLine(log, "### Connect/Disconnect - End ###");
     if (ok) *code = 0;

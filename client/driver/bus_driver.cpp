@@ -163,7 +163,7 @@ bool ReadDriverConnection() {
 }
 
 int WaitDriverState(HWND logWindow, uint32_t address, const char* location, uint16_t wanted,
-                    uint32_t* stuckAtFree) {
+                    uint32_t* stuckAtFree, const std::function<bool()>& stillWanted) {
     DriverPortRequest request;
     if (!MakePortRequest(address, location, &request)) return 0;
     // Nothing to wait for without a driver: the caller must not take this as success.
@@ -196,6 +196,11 @@ int WaitDriverState(HWND logWindow, uint32_t address, const char* location, uint
         }
         // The library going away ends the wait as a failure: nobody waits for the port now.
         if (SleepOrStop(kDriverStatePollMs)) break;
+        // Nor does a device that went meanwhile: its caller hears of it within one poll.
+        if (stillWanted && !stillWanted()) {
+            LogLine(logWindow, "  The device is gone.");
+            break;
+        }
         LogLine(logWindow, "  DeviceIoControl()...");
     }
     LogLine(logWindow, "### DeviceIoControl() End ###");

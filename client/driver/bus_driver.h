@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bus_driver_codes.h"
@@ -47,10 +48,12 @@ bool ReadDriverConnection();
 // kDriverStatePollMs for up to kDriverStateTimeoutMs, logging to logWindow; a port wanted
 // attached (2) counts as reached in the serial form of attached (4) too.
 // 1 when the state was reached. 0 when time ran out, the driver cannot be opened, the call
-// fails, the library stops or the location is unusable; when time ran out with 2 wanted and
-// the driver still saying 0, *stuckAtFree is set to 1 so that the caller can count a retry.
+// fails, the library stops, `stillWanted` (asked before every further poll, when given) says
+// nobody waits for the port any more, or the location is unusable; when time ran out with 2
+// wanted and the driver still saying 0, *stuckAtFree is set to 1 so that the caller can count
+// a retry.
 int WaitDriverState(HWND logWindow, uint32_t address, const char* location, uint16_t wanted,
-                    uint32_t* stuckAtFree);
+                    uint32_t* stuckAtFree, const std::function<bool()>& stillWanted = {});
 
 // The port that holds the device with this id (OEM text, at most 256 characters).
 // The call's result; 0 at once when the driver cannot be opened.

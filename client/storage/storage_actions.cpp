@@ -87,8 +87,12 @@ bool LastStatusCheck(DeviceEntry* entry, const StorageTarget& t, uint16_t* state
         LibraryLock lock;
         if (answered && !entry->removed && entry->storage) {
             uint16_t found = kNasStateAsking;
+            // The first share of the entry's name counts, as it does for the rows.
             for (const StorageShare& s : shares) {
-                if (ShareMatches(*entry->storage, s)) found = s.State();
+                if (ShareMatches(*entry->storage, s)) {
+                    found = s.State();
+                    break;
+                }
             }
             entry->storage->previousState = entry->storage->state;
             entry->storage->state = found;

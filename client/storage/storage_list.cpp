@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <map>
-#include <set>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "connect_queue.h"
 #include "device_entry.h"
@@ -26,6 +25,7 @@
 #include "server_entry.h"
 #include "server_session.h"
 #include "storage_list_parse.h"
+#include "storage_rows.h"
 
 namespace {
 
@@ -100,35 +100,63 @@ void DeleteStorageRowLocked(HWND serverWindow, DeviceEntry* entry) {
     DropDeviceEntryLocked(entry);
 }
 
-// Fills the entry's record from a share; the label falls back to the default name.
-bool FillFromShare(NasInfo* info, const StorageShare& share) {
-    std::wstring name = WidenAnsi(share.storageName, 31), text = WidenAnsi(share.storageText, 260);
-    wcsncpy(info->name, name.c_str(), 31);
-    info->name[31] = L'\0';
-    wcsncpy(info->text, text.c_str(), 260);
-    info->text[260] = L'\0';
-    info->vid = share.vid;
-    info->pid = share.pid;
-    std::wstring label = share.label.empty() ? g_defaultNasName : WidenUtf8(share.label);
-    return SetNasString(&info->label, label.c_str()) && SetNasString(&info->shareName, WidenUtf8(share.shareName).c_str());
+// A share of the reply as the rows see it: its texts widened once, the label falling back to
+// the default name.
+StorageRowView ShareView(const StorageShare& share) {
+    StorageRowView view;
+    view.name = WidenAnsi(share.storageName, kStorageNameMax);
+    view.values.label = share.label.empty() ? g_defaultNasName : WidenUtf8(share.label);
+    view.values.shareName = WidenUtf8(share.shareName);
+    view.values.value1 = share.value1;
+    view.values.value2 = share.value2;
+    view.values.mounted = (share.flags & kShareMounted) ? 1 : 0;
+    view.values.shareFlag = (share.flags & kShareFlag) ? 1 : 0;
+    view.values.state = share.State();
+    return view;
 }
 
-DeviceEntry* AddStorageEntryLocked(HWND serverWindow, const StorageShare& share) {
+StorageRowView RowView(const NasInfo& info) {
+    StorageRowView view;
+    view.name = info.name;
+    if (info.label) view.values.label = info.label;
+    if (info.shareName) view.values.shareName = info.shareName;
+    view.values.value1 = info.value1;
+    view.values.value2 = info.value2;
+    view.values.mounted = info.mounted;
+    view.values.shareFlag = info.shareFlag;
+    view.values.state = info.state;
+    return view;
+}
+
+// Fills a new entry's record from a share.
+bool FillFromShare(NasInfo* info, const StorageShare& share, const StorageRowView& view) {
+    std::wstring text = WidenAnsi(share.storageText, kStorageTextMax);
+    wcsncpy(info->name, view.name.c_str(), kStorageNameMax);
+    info->name[kStorageNameMax] = L'\0';
+    wcsncpy(info->text, text.c_str(), kStorageTextMax);
+    info->text[kStorageTextMax] = L'\0';
+    info->vid = share.vid;
+    info->pid = share.pid;
+    info->value1 = view.values.value1;
+    info->value2 = view.values.value2;
+    info->mounted = view.values.mounted;
+    info->state = view.values.state;
+    info->shareFlag = view.values.shareFlag;
+    return SetNasString(&info->label, view.values.label->c_str()) &&
+           SetNasString(&info->shareName, view.values.shareName->c_str());
+}
+
+DeviceEntry* AddStorageEntryLocked(HWND serverWindow, const StorageShare& share, const StorageRowView& view) {
     HWND list = NasList(serverWindow);
     if (!list) return nullptr;
     auto* entry = new (std::nothrow) DeviceEntry{};
     auto* info = new (std::nothrow) NasInfo{};
-    if (!entry || !info || !FillFromShare(info, share)) {
+    if (!entry || !info || !FillFromShare(info, share, view)) {
         if (info) FreeNasStrings(info);
         delete info;
         delete entry;
         return nullptr;
     }
-    info->value1 = share.value1;
-    info->value2 = share.value2;
-    info->mounted = (share.flags & kShareMounted) ? 1 : 0;
-    info->state = share.State();
-    info->shareFlag = (share.flags & kShareFlag) ? 1 : 0;
     entry->serverWindow = serverWindow;
     entry->storage = info;
     RememberLiveEntry(entry);
@@ -148,24 +176,16 @@ DeviceEntry* AddStorageEntryLocked(HWND serverWindow, const StorageShare& share)
     return entry;
 }
 
-// The share's values over a known entry; true when anything the client sees changed.
-bool UpdateFromShareLocked(NasInfo* info, const StorageShare& share) {
-    std::wstring label = share.label.empty() ? g_defaultNasName : WidenUtf8(share.label);
-    std::wstring shareName = WidenUtf8(share.shareName);
-    uint32_t mounted = (share.flags & kShareMounted) ? 1 : 0, flag = (share.flags & kShareFlag) ? 1 : 0;
-    bool labelDiffers = !info->label || label != info->label;
-    bool differs = labelDiffers || info->state != share.State() || info->shareFlag != flag || info->mounted != mounted ||
-                   info->value2 != share.value2 || info->value1 != share.value1 ||
-                   !info->shareName || shareName != info->shareName;
-    if (!differs) return false;
-    if (labelDiffers) SetNasString(&info->label, label.c_str());
+// A known entry takes its share's values (the plan found that they differ).
+void TakeShareLocked(NasInfo* info, const StorageRowValues& share) {
+    if (!info->label || share.label != info->label) SetNasString(&info->label, share.label->c_str());
+    if (!info->shareName || share.shareName != info->shareName) SetNasString(&info->shareName, share.shareName->c_str());
     info->value1 = share.value1;
     info->value2 = share.value2;
     info->previousState = info->state;
-    info->state = share.State();
-    info->mounted = mounted;
-    info->shareFlag = flag;
-    return true;
+    info->state = share.state;
+    info->mounted = share.mounted;
+    info->shareFlag = share.shareFlag;
 }
 
 // Any change to the entries but a storage-list reply's: the next reply is taken whole again.
@@ -174,27 +194,6 @@ void ForgetReplyLocked(HWND serverWindow) {
     if (!server || !server->record) return;
     server->record->storageMemo.bytes.clear();
     ++server->record->storageMemo.changes;
-}
-
-// A share's or an entry's storage name and share name; ordered ignoring case, as they match.
-struct ShareKey {
-    std::wstring name, share;
-};
-struct ShareKeyLess {
-    bool operator()(const ShareKey& a, const ShareKey& b) const {
-        int order = _wcsicmp(a.name.c_str(), b.name.c_str());
-        return order != 0 ? order < 0 : _wcsicmp(a.share.c_str(), b.share.c_str()) < 0;
-    }
-};
-ShareKey KeyOf(const StorageShare& share) { return {WidenAnsi(share.storageName, 31), WidenUtf8(share.shareName)}; }
-ShareKey KeyOf(const NasInfo& info) { return {info.name, info.shareName ? info.shareName : L""}; }
-
-// The shares of one reply by their key, each widened once; the first share of a key counts.
-using ShareIndex = std::map<ShareKey, const StorageShare*, ShareKeyLess>;
-ShareIndex IndexShares(const std::vector<StorageShare>& shares) {
-    ShareIndex index;
-    for (const StorageShare& share : shares) index.emplace(KeyOf(share), &share);
-    return index;
 }
 
 void MarkMissing(HWND serverWindow, NasMissing mode, uint16_t state) {
@@ -287,8 +286,8 @@ bool StorageListedLocked(HWND serverWindow, const DeviceEntry* entry) {
 }
 
 bool ShareMatches(const NasInfo& info, const StorageShare& share) {
-    std::wstring name = WidenAnsi(share.storageName, 31), shareName = WidenUtf8(share.shareName);
-    return _wcsicmp(info.name, name.c_str()) == 0 && _wcsicmp(info.shareName ? info.shareName : L"", shareName.c_str()) == 0;
+    return SameStorageShare(info.name, info.shareName ? info.shareName : L"", WidenAnsi(share.storageName, kStorageNameMax),
+                            WidenUtf8(share.shareName));
 }
 
 void SetDefaultNasName(const wchar_t* name) {
@@ -354,17 +353,29 @@ void UpdateNasList(HWND serverWindow, const uint8_t* data, size_t length) {
     if (shares.empty()) return remember();
 
     std::vector<NasNotice> changed;
+    std::vector<StorageRowView> views;
     {
         LibraryLock lock;
-        ShareIndex index = IndexShares(shares);
+        views.reserve(shares.size());
+        for (const StorageShare& share : shares) views.push_back(ShareView(share));
         HWND list = NasList(serverWindow);
         int count = list ? ListView_GetItemCount(list) : 0;
+        std::vector<std::pair<int, DeviceEntry*>> rows;
+        std::vector<StorageRowView> rowViews;
         for (int row = 0; row < count; ++row) {
             auto* entry = static_cast<DeviceEntry*>(ListViewItemData(list, row));
             if (!entry || !entry->storage) continue;
-            auto match = index.find(KeyOf(*entry->storage));
-            if (match == index.end()) continue;
-            if (UpdateFromShareLocked(entry->storage, *match->second)) changed.push_back({entry, PNXET_CHANGE, "*** (Change NAS) ***"});
+            rows.emplace_back(row, entry);
+            rowViews.push_back(RowView(*entry->storage));
+        }
+        StorageRowsPlan plan = PlanStorageRows(rowViews, views, kMaxStorageShares);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (plan.match[i] < 0) continue;
+            auto [row, entry] = rows[i];
+            if (plan.changed[i]) {
+                TakeShareLocked(entry->storage, views[static_cast<size_t>(plan.match[i])].values);
+                changed.push_back({entry, PNXET_CHANGE, "*** (Change NAS) ***"});
+            }
             SetRowImage(list, row, 2);
         }
     }
@@ -373,27 +384,24 @@ void UpdateNasList(HWND serverWindow, const uint8_t* data, size_t length) {
     MarkMissing(serverWindow, NasMissing::NoDevice, kNasStateNoDevice);
     if (!SessionAlive(serverWindow, server)) return;
 
+    // Entries of shares gone stay until the next search: new names in every reply must not add
+    // rows without end.
     std::vector<NasNotice> added;
-    unsigned refused = 0;
+    size_t refused = 0;
     {
         LibraryLock lock;
-        std::set<ShareKey, ShareKeyLess> known;
-        for (DeviceEntry* entry : StorageEntriesLocked(serverWindow)) known.insert(KeyOf(*entry->storage));
-        // Entries of shares gone stay until the next search: new names in every reply must not
-        // add rows without end.
-        size_t rows = known.size();
-        for (const StorageShare& share : shares) {
-            if (share.State() == kNasStateNotMounted || !known.insert(KeyOf(share)).second) continue;
-            if (rows >= kMaxStorageShares) {
-                ++refused;
-            } else if (DeviceEntry* entry = AddStorageEntryLocked(serverWindow, share)) {
+        std::vector<StorageRowView> rowViews;
+        for (DeviceEntry* entry : StorageEntriesLocked(serverWindow)) rowViews.push_back(RowView(*entry->storage));
+        StorageRowsPlan plan = PlanStorageRows(rowViews, views, kMaxStorageShares);
+        refused = plan.refused;
+        for (size_t i : plan.added) {
+            if (DeviceEntry* entry = AddStorageEntryLocked(serverWindow, shares[i], views[i])) {
                 added.push_back({entry, PNXET_NEW, "*** (New NAS) ***"});
-                ++rows;
             }
         }
     }
     if (refused) {
-        LogLine(serverWindow, "  *** Refused %u new shares: %u entries at most ***", refused,
+        LogLine(serverWindow, "  *** Refused %u new shares: %u entries at most ***", static_cast<unsigned>(refused),
                 static_cast<unsigned>(kMaxStorageShares));
     }
     SendNotices(serverWindow, added);

@@ -87,6 +87,22 @@ def attached(bridge, server):
     return sorted(loc for (ip, loc) in bridge.ports() if ip == server)
 
 
+def user_of(sim, server, name):
+    """Who the server says uses the device (None: free)."""
+    return [d for d in sim.usb_devices(server) if d["name"] == name][0]["user"]
+
+
+def assert_undone(h, sim, server, handle, names, ports):
+    """Failed connects gave back what the server had taken: a disconnect for each port, and
+    the server and the library list the devices free again."""
+    undo = sim.commands(server, kind="disconnect")
+    assert [(c["port_name"], c["address"], c["ok"]) for c in undo] == [(p, THIS_PC, True) for p in ports]
+    ok(h.command("renewdevices %s mode=2" % handle))
+    for name in names:
+        assert user_of(sim, server, name) is None
+        assert device_of(h, handle, name, FREE)
+
+
 def test_a_free_printer_connects_installs_and_disconnects(rig):
     h, sim, bridge = rig
     sim.plug(A, name="QZ Laser", port="1", location="1-1", interfaces=[[7, 1]])
@@ -194,33 +210,43 @@ def test_cancel_ends_the_wait_for_a_printer_and_a_driver_that_never_attaches_fai
     events = run(h, "connect %s wait=1" % ghost, ghost, timeout=100)
     assert events[1] == ("PNXN_CONNECT", RESULT, 6)
     assert len(sim.commands(A, kind="connect")) == 1 + 3
+    assert_undone(h, sim, A, server, ["Ghost"], ["2"])
 
 
 def test_a_port_the_driver_never_attaches_fails_and_a_wait_for_no_printer_ends(rig):
     """Result 0 only for a port the driver attached: one it keeps in another state fails after
-    its 20 s wait, without a retry (the driver took the port). Wait mode 2 on a device with no
-    printer function ends by itself, and the request behind it runs."""
+    its 20 s wait, without a retry (the driver took the port), and the server gets the device
+    back, every interface it took (the driver lets go of the one it attached). Wait mode 2 on a
+    device with no printer function ends by itself, and the request behind it runs."""
     h, sim, bridge = rig
     sim.plug(B, name="Stuck", port="1", location="7-1")
+    sim.plug(B, name="Stuck Pair", port="3", location="7-3", interfaces=[[7, 1], [8, 6]])
     sim.plug(B, name="Plain Disk", port="2", location="7-2", interfaces=[[8, 6]])
     server = start(h, [B])[B]
     stuck = device_of(h, server, "Stuck", FREE)["device"]
+    pair = device_of(h, server, "Stuck Pair", FREE)["device"]
     disk = device_of(h, server, "Plain Disk", FREE)["device"]
     assert bridge.ask("hold %s 7-1 1" % B) == "OK"
+    assert bridge.ask("hold %s 7-3M2 1" % B) == "OK"
     mark = len(h.notifications())
     ok(h.command("connect %s wait=1" % stuck))
+    ok(h.command("connect %s wait=1" % pair))
     ok(h.command("connect %s wait=2" % disk))
-    wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 90)
-    assert phases(h, stuck, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 6),
-                                      ("PNXN_CONNECT", END, 0)]
+    wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 120)
+    for device in (stuck, pair):
+        assert phases(h, device, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 6),
+                                           ("PNXN_CONNECT", END, 0)]
     assert phases(h, disk, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 0),
                                      ("PNXN_CONNECT", END, 0)]
-    assert len(sim.commands(B, kind="connect")) == 2
+    assert len(sim.commands(B, kind="connect")) == 4
+    assert_undone(h, sim, B, server, ["Stuck", "Stuck Pair"], ["1", "3", "3.2"])
+    assert "7-3M1" not in attached(bridge, B)
 
 
 def test_a_device_deleted_during_the_driver_wait_gets_its_result_and_its_end(rig):
     """The server goes silent while the worker waits for the driver, and a search deletes it
-    with its devices: the connect is not sent again, and it ends with its Result and End."""
+    with its devices: the connect is not sent again, and it ends with its Result and End soon
+    after the deletion, not when the 20 s driver wait would have run out."""
     h, sim, bridge = rig
     sim.plug(B, name="Vanishing", port="1", location="8-2", attach="never")
     server = start(h, [B])[B]
@@ -228,13 +254,65 @@ def test_a_device_deleted_during_the_driver_wait_gets_its_result_and_its_end(rig
     mark = len(h.notifications())
     ok(h.command("connect %s wait=1" % device))
     wait_until(h, lambda: sim.commands(B, kind="connect"), 30)
+    sent = time.monotonic()
     sim.silent(B)
     ok(h.command("renew mode=0"))
     wait_until(h, lambda: [n for n in h.notifications()[mark:] if n["msg"] == "PNXN_SERVER" and n["kind"] == 2], 20)
+    deleted = time.monotonic()
+    wait_until(h, lambda: len(phases(h, device, mark)) >= 2, 60)
+    result = time.monotonic()
     wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 60)
     events = phases(h, device, mark)
     assert [e[1] for e in events] == [START, RESULT, END] and events[1][2] != 0, events
+    # The wait polls each second; the margin is for a loaded machine. Only a deletion early
+    # in the wait proves anything.
+    assert deleted - sent < 12, deleted - sent
+    assert result - deleted < 8, (deleted - sent, result - deleted)
     assert len(sim.commands(B, kind="connect")) == 1
+
+
+def test_an_installation_wait_ends_soon_after_its_device_goes(rig):
+    """Wait modes 1 and 2 on a printer whose bus device keeps a problem (its functions never
+    come): the driver lets go of its port, or the server goes silent and a search deletes it,
+    and the wait ends with the End within a few polls (a port let go is seen once the wait
+    for the bus device's problem, ten polls, is over)."""
+    h, sim, bridge = rig
+    cases = [(B, 2, "6-3", "detach", 20), (A, 1, "6-1", "delete", 8), (B, 2, "6-2", "delete", 8)]
+    for ip, wait, location, _, _ in cases:
+        sim.plug(ip, name="Unready " + location, port=location[-1], location=location, interfaces=[[7, 1]])
+        assert bridge.ask("pnp %s %s problem 28" % (ip, location)) == "OK"
+    servers = start(h, [A, B])
+    for ip, wait, location, how, bound in cases:
+        device = device_of(h, servers[ip], "Unready " + location, FREE)["device"]
+        mark = len(h.notifications())
+        ok(h.command("connect %s wait=%d" % (device, wait)))
+        wait_until(h, lambda: phases(h, device, mark)[1:2] == [("PNXN_CONNECT", RESULT, 0)], 30)
+        waiting = time.monotonic()
+        if how == "detach":
+            assert bridge.ask("detach %s %s" % (ip, location)) == "OK"
+        else:
+            sim.silent(ip)
+            ok(h.command("renew mode=0"))
+            wait_until(h, lambda: [n for n in h.notifications()[mark:] if n["msg"] == "PNXN_SERVER"
+                                   and n["kind"] == 2 and n["lparam"] == servers[ip]], 20)
+        gone = time.monotonic()
+        wait_until(h, lambda: ("PNXN_CONNECT", END, 0) in phases(h, device, mark), 30)
+        assert time.monotonic() - gone < bound, (location, gone - waiting, time.monotonic() - gone)
+
+
+def test_a_disconnect_whose_port_never_detaches_fails_after_one_wait(rig):
+    """The server frees the device but the driver keeps its port attached: Result 6 after one
+    driver wait (no second command: the server took the first), then End."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Clinging", port="1", location="9-1")
+    server = start(h, [B])[B]
+    device = device_of(h, server, "Clinging", FREE)["device"]
+    assert run(h, "connect %s wait=0" % device, device)[1] == ("PNXN_CONNECT", RESULT, 0)
+    assert bridge.ask("hold %s 9-1 2" % B) == "OK"
+    begun = time.monotonic()
+    assert run(h, "disconnect %s" % device, device)[-2:] == [("PNXN_DISCONNECT", RESULT, 6), ("PNXN_DISCONNECT", END, 0)]
+    assert time.monotonic() - begun < 45
+    assert len(sim.commands(B, kind="disconnect")) == 1 and user_of(sim, B, "Clinging") is None
 
 
 def test_a_handler_that_renews_the_list_during_a_phase_crashes_nothing(rig):

@@ -22,6 +22,19 @@ UNDONE = "*** Undo Install ***"
 LONG_FOLDER = "Orvik\\" + "q" * (240 - len("C:\\Program Files\\Orvik\\"))
 
 
+def last_step_fails(text):
+    """A script whose list cannot be put in its place (a folder of the list's name is installed
+    there) after the registry step wrote a control-panel item, a RunOnce value, the shared-use
+    key and the script's values."""
+    return (text.replace("PUBLISHER=Orvik", "PUBLISHER=Orvik\r\n\r\n[QuelboPlus_SHARED_COMMON]\r\n"
+                         "FILE_000=Pnxmsg.ini;Files;\\Shared\r\n\r\n[QuelboPlus_CPL]\r\n"
+                         "GUID_00=COMMON;QZP;{E2E00044-0000-0000-0000-000000000044}\r\n"
+                         "QZP_CPLNAME=COMMON; ;SZ;Quelbo Plus E2E\r\nQZP_DISP_00=COMMON;InfoTip;SZ;Devices")
+            .replace("CHECK_00=1", "CHECK_00=1\r\nSHARED_00=QzShareE2E;Quelbo Plus")
+            .replace("CLASSNAME_00=", "RUNONCE_00=MACHINE;HLM;QzRunOnceE2E;QuelboZovu.exe;-m\r\nCLASSNAME_00=")
+            .replace("FILE_013=", "FILE_014=Pnxmsg.ini;Files;\\Uninstall\\unflist.ini\r\nFILE_013="))
+
+
 def remove(*names):
     def edit(folder):
         for name in names:
@@ -41,6 +54,12 @@ CASES = [
      None, STEP_FAILED, ["[MessageBox] : MESSAGE_11(Helper)", "  Component Error.", UNDONE]),
     ("program_file_missing", (), {}, remove("Files\\Pnxmsg.ini"), STEP_FAILED,
      ["  Copy File Error.", UNDONE, "  Delete: C:\\Program Files\\Orvik\\Quelbo Plus\\QuelboZovu.exe (done)"]),
+    ("list_cannot_reach_its_place", (), {"CopyFile.ini": last_step_fails}, None, STEP_FAILED,
+     ["  Log File Error.", UNDONE, "  HLM Software\\Orvik\\Quelbo Plus\\*.*",
+      "  Delete: HKEY_LOCAL_MACHINE\\Software\\QzShareE2E",
+      "  Delete: HKEY_CLASSES_ROOT\\CLSID\\{E2E00044-0000-0000-0000-000000000044}, Error(0x00000000)",
+      "  Delete: HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce, QzRunOnceE2E = "
+      "\"C:\\Program Files\\Orvik\\Quelbo Plus\\QuelboZovu.exe\" -m Result = 0"]),
     ("com_port_driver_missing", (), {}, remove("Drivers\\zkspe\\zkspe.inf"), STEP_FAILED,
      ["[MessageBox] : MESSAGE_11(Zkspe)", "  Component Error.", UNDONE, "  (UNINSTALL) dwLastCode:0"]),
 ]
@@ -56,6 +75,8 @@ def box(paths, screen):  # noqa: F811
 
 @pytest.fixture(scope="module")
 def before(box):
+    # The key that holds the control panel's items, which Windows has and this prefix lacks.
+    rig.reg(box, "add", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Explorer\ControlPanel\NameSpace", "/f")
     return Snapshot(box)
 
 

@@ -19,7 +19,9 @@ declare -A sources=(
   [device_list]="$root/client/devices/device_list_parse.cpp $root/client/devices/device_compare.cpp $root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [dib_parse]=""
   [storage_list]="$root/client/storage/storage_list_parse.cpp"
+  [storage_rows]="$root/client/storage/storage_list_parse.cpp $root/client/storage/storage_rows.cpp"
   [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
+  [pipe_record]="$root/helper/pipe_request.cpp"
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
 )
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
@@ -41,7 +43,7 @@ app_includes=(-I"$root/utility/app")
 for layer in "$root"/utility/app/*/; do app_includes+=(-I"${layer%/}"); done
 # shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  "${client_includes[@]}" -I"$root/utility" -I"$root/common" -I"$root/setupcommon" "${app_includes[@]}" "$here/${target}_fuzz.cpp" ${sources[$target]} -o "$binary"
+  "${client_includes[@]}" -I"$root/utility/toolkit" -I"$root/common" -I"$root/setupcommon" -I"$root/helper" "${app_includes[@]}" "$here/${target}_fuzz.cpp" ${sources[$target]} -o "$binary"
 
 corpus="$work/corpus_$target"
 rm -rf "$corpus"

@@ -2,6 +2,7 @@
 
 #include "application_records.h"
 #include "os_info.h"
+#include "recorded_registry.h"
 #include "test_script.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,8 @@ TEST_F(ScriptRegistry, ControlPanelItem) {
     ReadApplicationInfo(&g_setup);
     ASSERT_EQ(g_setup.applicationCount, 1u);
     snprintf(g_setup.applications[0].installFolder, MAX_PATH, "C:\\Inst");
+    std::string list = script_ / "unflist.ini";
+    snprintf(g_setup.applications[0].uninstallPaths[kListWorkPath], MAX_PATH, "%s", list.c_str());
     EXPECT_EQ(SetControlPanel(nullptr, &g_setup), 1);
     auto text = [](HKEY root, const std::string& key, const char* name) {
         char value[300] = "";
@@ -140,6 +143,16 @@ TEST_F(ScriptRegistry, ControlPanelItem) {
     DWORD size = sizeof attributes;
     RegGetValueA(HKEY_CLASSES_ROOT, (clsid + "\\ShellFolder").c_str(), "Attributes", RRF_RT_DWORD, nullptr, &attributes, &size);
     EXPECT_EQ(attributes, 48u);
+
+    // The item is recorded for the removal, which then takes every key of it.
+    std::vector<RegistryEntry> recorded = ReadRecordedRegistryEntries(list.c_str(), "APPLICATION", "UNINSTALL");
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].kind, RegistryEntryKind::kControlPanel);
+    DeleteEntryBelow(recorded[0].root, std::string(), recorded[0]);
+    HKEY probe = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, clsid.c_str(), 0, KEY_READ, &probe), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kNameSpace) + kPanelId).c_str(), 0, KEY_READ, &probe),
+              ERROR_SUCCESS);
 }
 
 }  // namespace

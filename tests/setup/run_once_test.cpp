@@ -1,6 +1,7 @@
 #include "application_records.h"
 #include "local_users.h"
 #include "registry_value.h"
+#include "run_once.h"
 #include "test_script.h"
 #include "uninstall_records.h"
 
@@ -113,6 +114,14 @@ TEST(RunOnce, TheRegistryStepWritesTheValuesOfEveryScope) {
         {HKEY_LOCAL_MACHINE, kRunOnce, v + "afterShortOne", program},
     };
     for (const auto& e : expected) EXPECT_EQ(Value(e.root, e.key, e.name.c_str()), e.text) << e.name;
+
+    // A failed install takes back what it wrote; a value changed since stays.
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, kRunOnce, (v + "machine").c_str(), REG_SZ, "changed", 8);
+    RemoveRunOnceEntries(nullptr, &g_setup);
+    for (const auto& e : expected) {
+        std::string left = e.name == v + "machine" ? "changed" : "(none)";
+        EXPECT_EQ(Value(e.root, e.key, e.name.c_str()), left) << e.name;
+    }
     RegDeleteTreeA(HKEY_USERS, "S-1-5-21-7-8-9-1001");
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         for (const char* name : {"self", "machine", "afterShortOne"}) RegDeleteKeyValueA(root, kRunOnce, (v + name).c_str());

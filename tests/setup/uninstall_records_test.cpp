@@ -4,9 +4,11 @@
 #include "file_copy.h"
 #include "install_path.h"
 #include "path_helpers.h"
+#include "registry_entries.h"
 #include "ini_text.h"
 #include "registry_value.h"
 #include "test_script.h"
+#include "session_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,8 @@ constexpr char kOldProductKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\
 
 class UninstallRecords : public ::testing::Test {
 protected:
+    // Every case reads the old monitor product's entry, one key of the machine that one case makes.
+    qz_test::SessionLock lock_{"qz_test_old_product_key", 120000};
     UninstallRecords()
         : registKey_("QzSetupTest" + std::to_string(GetCurrentProcessId())),
           script_("records", kLanguageIni, CopyFileText(registKey_), kMessage) {
@@ -92,6 +96,7 @@ protected:
         snprintf(g_setup.applications[0].installFolder, MAX_PATH, "%s", inst_.c_str());
         CreateUninstallInfo(nullptr, &g_setup);
         ASSERT_EQ(CopyFiles(nullptr, &g_setup), 1);
+        WriteRegistryEntries(nullptr, &g_setup);
         ASSERT_EQ(SetRegistryKey(nullptr, &g_setup), 1);
         FinishLogFiles(nullptr, &g_setup);
     }

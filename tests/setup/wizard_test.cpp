@@ -180,11 +180,32 @@ TEST(Wizard, MissingScriptFilesEndWithTheirExitCode) {
     EXPECT_EQ(noCopy.Wait(15000), static_cast<DWORD>(kExitNoScript));
 }
 
-TEST(Wizard, SilentRunEndsAlone) {
-    TestScript script("silent");
+// Silent with the background on: the run ends alone and never shows a window of its own or
+// takes the foreground from the window that has it.
+TEST(Wizard, SilentRunEndsAloneUnseen) {
+    std::string language = kLanguageIni;
+    language.insert(language.find("[SETTING]") + 11, "BACK=ON\r\n");
+    TestScript script("silent", language);
+    HWND front = CreateWindowExA(0, "STATIC", "QzSilentFront", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(front, nullptr);
+    SetForegroundWindow(front);
     RunningSetup setup(script, "-k");
     ASSERT_TRUE(setup.started());
+    HWND shown = nullptr;
+    DWORD frontProcess = 0;
+    while (setup.Wait(20) == STILL_ACTIVE && !shown && !frontProcess) {
+        shown = qz_test::FindWindowOfProcess(setup.id(), nullptr, nullptr);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+        if (owner == setup.id()) frontProcess = owner;
+    }
+    EXPECT_EQ(shown, nullptr) << "a window of the silent setup is visible";
+    EXPECT_EQ(frontProcess, 0u) << "the silent setup took the foreground";
     EXPECT_EQ(setup.Wait(20000), 0u);
+    DestroyWindow(front);
 }
 
 TEST(Wizard, LanguagePageFirstAndTheBackgroundCloseAsks) {

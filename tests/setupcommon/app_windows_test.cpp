@@ -81,3 +81,24 @@ TEST(WindowFinders, ByClassTitleAndDescription) {
     EXPECT_EQ(FindApplicationWindow(kFindByTitle, description.c_str(), &found, tiny, sizeof tiny, &number), 1);
     EXPECT_STREQ(tiny, "old");  // a title that does not fit is not copied
 }
+
+// The number field is posted as WM_APP plus it: only a decimal number that keeps the message
+// below the registered ones (0xC000) counts, anything else gives no message.
+TEST(WindowFinders, TheMessageNumberStaysAmongTheProgramsOwn) {
+    std::string title = Unique("Numbered");
+    TestWindow w(title, title);
+    ASSERT_NE(w.window, nullptr);
+    const struct {
+        const char* field;
+        int number;
+    } cases[] = {{"42", 42}, {"16383", 16383}, {"16384", 0}, {"99999999999", 0}, {"-1008", 0},
+                 {"12abc", 0}, {" 7", 0}, {"", 0}, {"0x10", 0}};
+    for (const auto& c : cases) {
+        std::string description = title + ";Shown;" + c.field;
+        HWND found = nullptr;
+        char shown[32] = "";
+        int number = -1;
+        EXPECT_EQ(FindApplicationWindow(kFindByTitle, description.c_str(), &found, shown, sizeof shown, &number), 1);
+        EXPECT_EQ(number, c.number) << c.field;
+    }
+}

@@ -119,6 +119,9 @@ protected:
 TEST_F(Removal, RegistryEntriesGoAsRecordedAndHostileOnesTouchNothing) {
     WriteFileText(menu() + "\\Other.lnk", "x");
     MakeKey(HKEY_CURRENT_USER, userKey_ + "\\Product\\Sub1", (menu() + "\\Other.lnk").c_str());
+    // A Shortcut value is the user's to write: what is no shortcut file stays.
+    WriteFileText(install_ + "\\victim.dll", "x");
+    MakeKey(HKEY_CURRENT_USER, userKey_ + "\\Product\\Sub2", (install_ + "\\victim.dll").c_str());
     MakeKey(HKEY_CURRENT_USER, userKey_ + "\\Kept\\Child");
     MakeKey(HKEY_CURRENT_USER, userKey_ + "\\Empty");
     MakeKey(HKEY_CURRENT_USER, userKey_ + "\\Other\\Child");
@@ -135,6 +138,7 @@ TEST_F(Removal, RegistryEntriesGoAsRecordedAndHostileOnesTouchNothing) {
     EXPECT_EQ(DeleteRegistryEntries(nullptr, &context_), 1);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userKey_ + "\\Product"));
     EXPECT_FALSE(Exists(menu() + "\\Other.lnk")) << "the file named by a Shortcut value goes with its key";
+    EXPECT_TRUE(Exists(install_ + "\\victim.dll"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userKey_ + "\\Empty"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, userKey_ + "\\Kept\\Child")) << "a plain key with subkeys stays";
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, userKey_ + "\\Other\\Child")) << "a tree above the product's key stays";

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "message_font.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "safe_format.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "message_box.h"
 #include "own_window.h"
 #include "test_dialogs.h"

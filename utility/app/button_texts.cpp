@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "app.h"
-#include "ini_text.h"
+#include "message_text.h"
 
 namespace {
 

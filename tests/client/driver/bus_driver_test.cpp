@@ -177,6 +177,21 @@ TEST_F(BusDriver, StateWaitTimesOutAfterTwentySecondsWithThePortStillFree) {
     EXPECT_GE(Calls().size(), 20u);
 }
 
+// A caller whose device went stops waiting at the next poll, and no retry is counted.
+TEST_F(BusDriver, StateWaitEndsAtTheNextPollOnceNobodyWantsThePort) {
+    ASSERT_TRUE(bus_->Hold(kServer, kLocation, ZKUPTP_STATE_FREE));
+    uint32_t stuck = 0;
+    int asked = 0;
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WaitDriverState(LogWindow(), kServer, kLocation, ZKUPTP_STATE_ATTACHED, &stuck,
+                              [&asked] { return ++asked < 2; }),
+              0);
+    EXPECT_LT(Elapsed(start), kDriverStateTimeoutMs / 2);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(stuck, 0u);
+    EXPECT_EQ(LogLines().back(), "### DeviceIoControl() End ###");
+}
+
 // --- Port requests ---
 
 TEST_F(BusDriver, LocationsLongerThanFifteenCharactersAreRefusedWithoutACall) {

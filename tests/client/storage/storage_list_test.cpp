@@ -2,6 +2,7 @@
 // of a drive letter for a share (with a fake network provider).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "connect_queue.h"
 #include "device_test_support.h"
 #include "nas_info.h"
+#include "pnxscapi.h"
 #include "net_drives.h"
 #include "storage_list.h"
 #include "storage_list_parse.h"
@@ -167,6 +169,40 @@ TEST_F(StorageList, ALongListIsCutAtTheBoundAndTheSameListAgainTouchesNoRow) {
     for (uint16_t kind : NasKinds()) EXPECT_NE(kind, PNXET_NEW);
 }
 
+// Shares named twice in one list (the names compare ignoring case): the first of a name decides
+// its entry, so the same list taken again, once the entries changed otherwise, changes nothing.
+TEST_F(StorageList, TheFirstShareOfANameDecidesAndTheSameListAgainChangesNothing) {
+    struct Case {
+        std::vector<std::vector<ReplyShare>> replies;
+        size_t entries;
+        const wchar_t* shareName;  // of the first entry
+    } cases[] = {
+        {{{{"USB1", "", "d", 0}, {"usb1", "", "D", kShareMounted}}}, 0, nullptr},
+        {{{{"USB1", "a", "d", kShareMounted}, {"USB1", "b", "D", kShareMounted}}}, 1, L"d"},
+        {{{{"USB1", "", "share1", kShareMounted}}, {{"usb1", "", "SHARE1", kShareMounted}}}, 1, L"SHARE1"},
+    };
+    for (const Case& c : cases) {
+        {
+            LibraryLock lock;
+            server->record->removeMissing = true;
+        }
+        Update({});
+        {
+            LibraryLock lock;
+            server->record->removeMissing = false;
+        }
+        for (const auto& reply : c.replies) Update(reply);
+        {
+            LibraryLock lock;
+            StorageEntryChangedLocked(server->serverWindow);
+        }
+        Update(c.replies.back());
+        EXPECT_TRUE(NasKinds().empty()) << c.entries;
+        ASSERT_EQ(Entries().size(), c.entries);
+        if (c.shareName) EXPECT_STREQ(Entries()[0]->storage->shareName, c.shareName);
+    }
+}
+
 TEST_F(StorageList, ARemoveWaitingForAnEntryTakesNoOtherRequest) {
     Update({{"USB1", "a", "share1", kShareMounted}});
     DeviceEntry* entry = Entries().at(0);
@@ -188,6 +224,46 @@ TEST_F(StorageList, ARemoveWaitingForAnEntryTakesNoOtherRequest) {
     Update({});
     EXPECT_FALSE(PnxEnumConnect(service, 1, &item));
     PumpUntil([&] { return !PnxEnumConnect(service, 0, &item); }, 5000);
+}
+
+// A storage entry is no USB device, nor a USB device a storage entry: every request, mark and
+// printer list of the other kind is refused and queues nothing.
+TEST_F(StorageList, EveryConnectExportRefusesAnEntryOfTheOtherKind) {
+    Update({{"USB1", "a", "share1", kShareMounted}});
+    DeviceEntry* storage = Entries().at(0);
+    DeviceEntry* usb = Create(Named("Disk"));
+    ASSERT_NE(usb, nullptr);
+    HWND r = client.get();
+    struct Case {
+        const char* name;
+        DeviceEntry* entry;
+        std::function<intptr_t(DeviceEntry*)> call;
+    };
+    const Case cases[] = {
+        {"PnxConnectUsbDevice", storage, [&](HPnxDv d) { return PnxConnectUsbDevice(service, r, d, 1, 1, nullptr, 0); }},
+        {"PnxConnectInterruption", storage, [&](HPnxDv d) { return PnxConnectInterruption(service, r, d, 1, 1, 0); }},
+        {"PnxDisconnectUsbDevice", storage, [&](HPnxDv d) { return PnxDisconnectUsbDevice(service, r, d, 1); }},
+        {"PnxDisconnectInterruption", storage, [&](HPnxDv d) { return PnxDisconnectInterruption(service, r, d, 1, 0); }},
+        {"PnxSetAutoConnect", storage, [&](HPnxDv d) { return PnxSetAutoConnect(service, d, 4); }},
+        {"PnxDeleteAutoConnect", storage, [&](HPnxDv d) { return PnxDeleteAutoConnect(service, d, 2); }},
+        {"PnxSafeRemovalDevice", storage, [&](HPnxDv d) { return PnxSafeRemovalDevice(service, d); }},
+        {"PnxGetConnectAction", storage, [&](HPnxDv d) { return PnxGetConnectAction(service, d); }},
+        {"PnxSetPrinterInfo", storage, [&](HPnxDv d) { return PnxSetPrinterInfo(service, d, "P\0", 1); }},
+        {"PnxGetPrinterInfo", storage,
+         [&](HPnxDv d) {
+             uint32_t n = 0, size = 0;
+             PrinterInfo* b = nullptr;
+             return PnxGetPrinterInfo(service, d, &n, &b, &size, 0);
+         }},
+        {"PnxNasConnectDrive", usb, [&](HPnxDv d) { return PnxNasConnectDrive(service, r, d); }},
+        {"PnxNasSafeRemove", usb, [&](HPnxDv d) { return PnxNasSafeRemove(service, r, d); }},
+    };
+    ConnectEnumItem item;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(c.entry), 0);
+        EXPECT_FALSE(PnxEnumConnect(service, 0, &item));
+    }
 }
 
 // A network provider and shell of the test's own.

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "app.h"
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "pnx_api.h"
 #include "theme_resources.h"
 

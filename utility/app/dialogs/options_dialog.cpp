@@ -10,9 +10,9 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "message_font.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "message_box.h"
 #include "options_display.h"
 #include "pnx_api.h"

@@ -7,8 +7,8 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "dialog_layout.h"
-#include "ini_text.h"
+#include "window_layout.h"
+#include "message_text.h"
 #include "resource.h"
 #include "tab_dialog.h"
 #include "theme_resources.h"

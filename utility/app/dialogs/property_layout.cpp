@@ -8,7 +8,7 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "tab_dialog.h"
 #include "theme_resources.h"
 

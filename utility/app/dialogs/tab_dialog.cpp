@@ -9,8 +9,8 @@
 #include "app.h"
 #include "button_texts.h"
 #include "app_ids.h"
-#include "dialog_layout.h"
-#include "ini_text.h"
+#include "window_layout.h"
+#include "message_text.h"
 #include "resource.h"
 
 namespace {

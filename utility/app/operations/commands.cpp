@@ -11,7 +11,7 @@
 #include "app_ids.h"
 #include "context_menus.h"
 #include "device_rows.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "operation_builders.h"
 #include "shell_launch.h"
 

@@ -5,8 +5,8 @@
 
 #include "app.h"
 #include "button_texts.h"
-#include "dialog_layout.h"
-#include "ini_text.h"
+#include "window_layout.h"
+#include "message_text.h"
 #include "pnx_api.h"
 #include "progress_dialog.h"
 #include "user_settings.h"

@@ -4,7 +4,7 @@
 
 #include "app.h"
 #include "device_rows.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "operation_builders.h"
 #include "owner_menu.h"
 #include "theme_resources.h"

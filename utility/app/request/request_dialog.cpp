@@ -13,7 +13,7 @@
 #include "app_ids.h"
 #include "device_operations.h"
 #include "device_rows.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "list_view.h"
 #include "notify_handlers.h"
 #include "pnx_api.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "ini_text.h"
+#include "message_text.h"
 #include "registry_util.h"
 #include "shortcut.h"
 #include "system_util.h"

@@ -10,7 +10,7 @@
 
 #include "app.h"
 #include "notify_handlers.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "pnx_api.h"
 #include "system_util.h"
 #include "user_settings.h"

@@ -11,7 +11,7 @@
 #include "app_ids.h"
 #include "commands.h"
 #include "device_rows.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "owner_menu.h"
 #include "pnx_api.h"
 #include "progress_dialog.h"

@@ -8,7 +8,7 @@
 
 #include "app.h"
 #include "device_rows.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "pnx_api.h"
 #include "tray.h"
 #include "tray_shell.h"

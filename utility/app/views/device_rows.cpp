@@ -8,7 +8,7 @@
 #include "app.h"
 #include "app_ids.h"
 #include "device_category.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "list_view.h"
 #include "tree_view.h"
 #include "pnx_api.h"

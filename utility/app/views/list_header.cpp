@@ -11,7 +11,7 @@
 #include "list_state.h"
 #include "owner_menu.h"
 #include "safe_format.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "user_settings.h"
 
 namespace {

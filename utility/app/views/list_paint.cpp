@@ -4,7 +4,7 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "list_state.h"
 #include "list_view.h"
 #include "tree_view.h"

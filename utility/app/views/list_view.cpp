@@ -9,7 +9,7 @@
 #include "app.h"
 #include "app_ids.h"
 #include "message_font.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "list_state.h"
 #include "safe_format.h"
 #include "storage_items.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app.h"
-#include "ini_text.h"
+#include "message_text.h"
 #include "list_view.h"
 #include "shown_text.h"
 #include "../../../client/nas_info.h"

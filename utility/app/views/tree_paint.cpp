@@ -7,7 +7,7 @@
 
 #include "app.h"
 #include "app_ids.h"
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "list_state.h"
 #include "tree_state.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ini_text.h"
+#include "message_text.h"
 
 HFONT CreateIniFont(const wchar_t* key, const wchar_t* iniPath) {
     qz::IniFontSpec spec;

@@ -1,4 +1,4 @@
-#include "dialog_layout.h"
+#include "window_layout.h"
 
 #include <shellapi.h>
 
@@ -9,7 +9,7 @@
 #include <centre_rect.h>
 #include <layout_windows.h>
 
-#include "ini_text.h"
+#include "message_text.h"
 #include "win_handles.h"
 
 namespace {

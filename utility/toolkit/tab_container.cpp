@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "resource.h"
 
 HWND CreateTabPages(HINSTANCE instance, HWND parent, const TabPageRow* pages, const RECT* rect,

@@ -1,4 +1,4 @@
-#include "ini_text.h"
+#include "message_text.h"
 
 #include <windows.h>
 

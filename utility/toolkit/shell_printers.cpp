@@ -7,7 +7,7 @@
 
 #include <cwchar>
 
-#include "dialog_layout.h"
+#include "window_layout.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "dialog_layout.h"
-#include "ini_text.h"
+#include "window_layout.h"
+#include "message_text.h"
 #include "win_handles.h"
 
 namespace {

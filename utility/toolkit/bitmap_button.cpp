@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dialog_layout.h"
+#include "window_layout.h"
 #include "win_handles.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "dialog_layout.h"
-#include "ini_text.h"
+#include "window_layout.h"
+#include "message_text.h"
 
 int MessageBoxCentered(HINSTANCE /*instance*/, HWND owner, const wchar_t* text, const wchar_t* title,
                        UINT style) {
