@@ -17,6 +17,7 @@
 
 namespace {
 constexpr DWORD kCancelWait = 1000;   // ms a withdrawn request may take to complete
+constexpr DWORD kEndWait = 3000;      // ms unregistration waits; a later end is the thread's own
 
 class SystemNotifier final : public AddressChangeNotifier {
 public:
@@ -40,10 +41,15 @@ struct AddressWatch {
     std::atomic<bool> run{true};
     std::atomic<unsigned> rebuilds{0};
     OVERLAPPED overlapped = {};          // the thread's waiting request
+    std::atomic<int> holders{2};         // the thread and g_watch: the last to let go frees it
 };
 
-// GUI thread: the running watcher. The rebuild count outlives it for tests.
-std::unique_ptr<AddressWatch> g_watch;
+void LetGo(AddressWatch* watch) {
+    if (watch && --watch->holders == 0) delete watch;
+}
+
+// GUI thread: the running watcher. The rebuild count outlives it.
+AddressWatch* g_watch = nullptr;
 std::atomic<unsigned> g_lastRebuilds{0};
 
 void Rebuild(AddressWatch& watch) {
@@ -67,6 +73,8 @@ DWORD WINAPI WatchThread(void* parameter) {
         if (!pending || waited == WAIT_OBJECT_0) Rebuild(watch);
     }
     PostMessageA(watch.service, PNXM_ADDRESS_WATCH_END, 0, 0);
+    AutomationThreadLeaving();
+    LetGo(&watch);
     return 0;
 }
 
@@ -94,7 +102,7 @@ bool StartAddressWatchWith(HWND service, AddressChangeNotifier& notifier, DWORD 
     watch->thread.reset(StartAutomationThread(WatchThread, watch.get(), StopWatchThread));
     if (!watch->thread) return false;
     ResumeThread(watch->thread.get());
-    g_watch = std::move(watch);
+    g_watch = watch.release();
     return true;
 }
 
@@ -108,7 +116,9 @@ void StopAddressWatch() {
     if (!g_watch) return;
     g_watch->run = false;
     SetEvent(g_watch->event.get());
-    // The record goes only once the thread has ended (at most the cancel's wait away).
-    JoinLibraryThread(g_watch->thread.get());
-    g_watch.reset();
+    // Normally the thread ends at most the cancel's wait away; one held up longer keeps the
+    // record until it ends.
+    EndAutomationThread(g_watch->thread.get(), kEndWait);
+    LetGo(g_watch);
+    g_watch = nullptr;
 }

@@ -60,6 +60,18 @@ HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, Automat
     return thread;
 }
 
+bool EndAutomationThread(HANDLE thread, DWORD ms) {
+    if (JoinLibraryThread(thread, ms)) return true;
+    DWORD id = GetThreadId(thread);
+    LibraryLock lock;
+    for (size_t i = 0; i < g_running.size(); ++i) {
+        if (g_running[i].id != id) continue;
+        g_running.erase(g_running.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    return false;
+}
+
 void AutomationThreadLeaving() {
     LibraryLock lock;
     DWORD self = GetCurrentThreadId();

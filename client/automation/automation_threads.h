@@ -18,6 +18,12 @@ using AutomationThreadStop = void (*)(void* context);
 // thread cannot be made.
 HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, AutomationThreadStop stop);
 
+// Waits up to `ms` for a thread started here to end (serving sent messages meanwhile). One that
+// has not ended by then is let go: no stop reaches its context any more and the library's end
+// no longer waits for it, so its context must be its own (it frees it as it leaves). True when
+// it has ended. No lock may be held.
+bool EndAutomationThread(HANDLE thread, DWORD ms);
+
 // A thread's last word before it frees its context: no stop reaches the context afterwards.
 void AutomationThreadLeaving();
 

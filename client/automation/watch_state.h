@@ -12,9 +12,10 @@
 // Posted by the process watcher after each look: the service window shows the processes.
 constexpr UINT PNXM_PROCESS_ROWS = 0x819A;
 
+// The running processes as the process watcher's last look found them (library lock).
+extern std::vector<RunningProcess> g_processes;
 // Running processes whose path is `path` (ignoring case), as the last look found them.
 size_t CountProcessesLocked(const std::string& path);
-void SetProcessesForTests(std::vector<RunningProcess> processes);
 
 // Fills the service window's process list from the last look (service window thread).
 void ShowProcessRows(HWND service);

@@ -17,71 +17,95 @@
 #include "watch_state.h"
 #include "win_handles.h"
 
+std::vector<RunningProcess> g_processes;
+
 namespace {
 
 constexpr DWORD kProcessWatchMs = 3000;
 constexpr DWORD kPrinterWatchMs = 5000;
 
-// One watcher thread with its wake event (auto reset) and run flag: the stop clears the flag
-// and sets the event, so that the thread ends at once instead of at its next round.
-struct Watcher {
+// How long unregistration waits for a watcher to end; one held up longer (a spooler hung
+// inside EnumPrinters) ends later on its own.
+constexpr DWORD kWatcherEndWaitMs = 3000;
+
+// What one watcher thread uses, shared by the thread and the record that started it; the last
+// of the two to let go frees it, so that a stop that stops waiting leaves the thread whole.
+struct WatchThread {
     HWND service = nullptr;
-    qz::Handle wake;
-    std::atomic<bool> run{false};
+    qz::Handle wake;             // auto reset: the stop, or a look wanted now
+    std::atomic<bool> run{true};
+    std::atomic<int> holders{2};
+};
+
+void LetGo(WatchThread* t) {
+    if (t && --t->holders == 0) delete t;
+}
+
+// One watcher: the stop clears the run flag and sets the wake event, so that the thread ends at
+// once instead of at its next round.
+struct Watcher {
+    WatchThread* live = nullptr;
     qz::Handle thread;
     bool shown = false;  // GUI thread: the service window's list shows the first look
 };
 
 Watcher g_processWatch;  // GUI thread
 Watcher g_printerWatch;  // GUI thread
-std::vector<RunningProcess> g_processes;     // library lock
 std::vector<LocalPrinter> g_devicePrinters;  // library lock: the printer watcher's last look
 
 void StopWatcherThread(void* context) {
-    auto* w = static_cast<Watcher*>(context);
-    w->run = false;
-    SetEvent(w->wake.get());
+    auto* t = static_cast<WatchThread*>(context);
+    t->run = false;
+    SetEvent(t->wake.get());
 }
 
 void Tell(Watcher& w) {
-    if (!w.thread) return;
-    w.run = false;
-    SetEvent(w.wake.get());
+    if (w.live) StopWatcherThread(w.live);
 }
 
 void Stop(Watcher& w) {
     if (!w.thread) return;
     Tell(w);
-    JoinLibraryThread(w.thread.get());
+    EndAutomationThread(w.thread.get(), kWatcherEndWaitMs);
     w.thread.reset();
-    w.wake.reset();
+    LetGo(w.live);
+    w.live = nullptr;
 }
 
 bool Start(Watcher& w, HWND service, LPTHREAD_START_ROUTINE main) {
     // A watcher that the library's end stopped has ended: only a running one is kept.
-    if (w.thread && w.run && WaitForSingleObject(w.thread.get(), 0) == WAIT_TIMEOUT) return true;
+    if (w.thread && w.live->run && WaitForSingleObject(w.thread.get(), 0) == WAIT_TIMEOUT) return true;
     Stop(w);
-    w.service = service;
     w.shown = false;
-    w.run = true;
-    w.wake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    if (w.wake) w.thread.reset(StartAutomationThread(main, &w, StopWatcherThread));
+    auto* t = new (std::nothrow) WatchThread;
+    if (!t) return false;
+    t->service = service;
+    t->wake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (t->wake) w.thread.reset(StartAutomationThread(main, t, StopWatcherThread));
     if (!w.thread) {
-        w.run = false;
-        w.wake.reset();
+        delete t;
         return false;
     }
+    w.live = t;
     ResumeThread(w.thread.get());
     return true;
 }
 
 // Waits for the next round; false when the watcher is to end (its stop or the library's).
-bool NextRound(Watcher* w, DWORD ms) {
-    return WaitOrStop(w->wake.get(), ms) != WAIT_OBJECT_0 + 1 && w->run;
+bool NextRound(WatchThread* t, DWORD ms) {
+    return WaitOrStop(t->wake.get(), ms) != WAIT_OBJECT_0 + 1 && t->run;
+}
+
+// The thread's end: no stop reaches the record once the thread lets go of it.
+DWORD EndWatchThread(WatchThread* t, UINT endMessage) {
+    PostMessageA(t->service, endMessage, 0, 0);
+    AutomationThreadLeaving();
+    LetGo(t);
+    return 0;
 }
 
 DWORD WINAPI ProcessWatchMain(void* param) {
-    auto* w = static_cast<Watcher*>(param);
+    auto* w = static_cast<WatchThread*>(param);
     do {
         std::vector<RunningProcess> now = Automation().processes();
         {
@@ -90,8 +114,7 @@ DWORD WINAPI ProcessWatchMain(void* param) {
         }
         PostMessageA(w->service, PNXM_PROCESS_ROWS, 0, 0);
     } while (NextRound(w, kProcessWatchMs));
-    PostMessageA(w->service, PNXM_PROCESS_WATCH_END, 0, 0);
-    return 0;
+    return EndWatchThread(w, PNXM_PROCESS_WATCH_END);
 }
 
 std::vector<LocalPrinter> DevicePrinters() {
@@ -114,7 +137,7 @@ void PostPrinter(HWND service, WPARAM added, const std::string& name) {
 
 // The watcher only looks: the service window's thread, which owns the list, compares.
 DWORD WINAPI PrinterWatchMain(void* param) {
-    auto* w = static_cast<Watcher*>(param);
+    auto* w = static_cast<WatchThread*>(param);
     do {
         std::vector<LocalPrinter> now = DevicePrinters();
         {
@@ -123,8 +146,7 @@ DWORD WINAPI PrinterWatchMain(void* param) {
         }
         PostMessageA(w->service, PNXM_PRINTER_ROWS, 0, 0);
     } while (NextRound(w, kPrinterWatchMs));
-    PostMessageA(w->service, PNXM_PRINTER_WATCH_END, 0, 0);
-    return 0;
+    return EndWatchThread(w, PNXM_PRINTER_WATCH_END);
 }
 
 }  // namespace
@@ -169,11 +191,6 @@ size_t CountProcessesLocked(const std::string& path) {
     size_t count = 0;
     for (const RunningProcess& p : g_processes) count += _stricmp(p.path.c_str(), path.c_str()) == 0;
     return count;
-}
-
-void SetProcessesForTests(std::vector<RunningProcess> processes) {
-    LibraryLock lock;
-    g_processes = std::move(processes);
 }
 
 void ShowProcessRows(HWND service) {

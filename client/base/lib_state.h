@@ -49,7 +49,5 @@ struct LibState {
 
 extern LibState g_lib;
 
-// Restores the defaults the library has right after load (driver name, properties); used by
-// registration and by tests.
+// Restores the service properties the library has right after load; used by registration.
 void ResetServiceProperties();
-void ResetLibStateForTests();

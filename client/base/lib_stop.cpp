@@ -62,14 +62,16 @@ void ServeNow() {
 }
 }  // namespace
 
-void JoinLibraryThread(HANDLE thread) {
-    if (!thread) return;
+bool JoinLibraryThread(HANDLE thread, DWORD ms) {
+    if (!thread) return true;
+    ULONGLONG deadline = GetTickCount64() + ms;
     // A message sent before the wait began may not wake it: serve before every wait, and wake
     // now and then to look again.
     for (;;) {
         ServeNow();
         DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, kLookAgainMs, QS_SENDMESSAGE);
-        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) return;
+        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) return true;
+        if (ms != INFINITE && GetTickCount64() >= deadline) return false;
     }
 }
 

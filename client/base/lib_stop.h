@@ -26,10 +26,11 @@ bool SleepOrStop(DWORD ms);
 // A null handle waits for the stop alone.
 DWORD WaitOrStop(HANDLE handle, DWORD ms);
 
-// Waits without limit for a library thread to end, serving the messages that other threads
-// send to this thread's windows meanwhile (a worker inside a SendMessage to a window of this
-// thread would otherwise never end). No lock may be held.
-void JoinLibraryThread(HANDLE thread);
+// Waits up to `ms` (INFINITE: without limit) for a library thread to end, serving the messages
+// that other threads send to this thread's windows meanwhile (a worker inside a SendMessage to
+// a window of this thread would otherwise never end). True when it has ended (or there is
+// none). No lock may be held.
+bool JoinLibraryThread(HANDLE thread, DWORD ms = INFINITE);
 
 // Waits up to `ms` for a message that another thread sends to this thread's windows and
 // serves it (and any others waiting); returns at once after serving.

@@ -1,4 +1,5 @@
 #include "broadcast_list.h"
+#include "broadcast_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,18 +11,11 @@
 #include "settings_location.h"
 #include "win_handles.h"
 
+BroadcastState g_broadcast;
+
 namespace {
 constexpr const char* kCountName = "UDPCount";
 
-struct BroadcastState {
-    qz::SettingsLocation store;
-    std::string iniFile = kDefaultDiscoveryIni;  // the last INI store chosen
-    std::vector<uint32_t> storeList;
-    std::vector<uint32_t> memoryList;
-    std::vector<uint32_t> remoteDesktopList;
-    bool remoteDesktop = false;          // remoteDesktopList is in force
-};
-BroadcastState g_broadcast;  // library lock
 
 uint32_t SwapOrder(uint32_t value) {
     return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
@@ -282,11 +276,6 @@ void FreeBroadcastListMemory() {
     g_broadcast.memoryList.shrink_to_fit();
     g_broadcast.remoteDesktopList.clear();
     g_broadcast.remoteDesktop = false;
-}
-
-void ResetBroadcastListForTests() {
-    LibraryLock lock;
-    g_broadcast = BroadcastState{};
 }
 
 int InitBroadcastStore(HWND service, const char* location) {

@@ -125,9 +125,3 @@ bool StoreRdpPort(uint32_t port) {
     if (!store.registry()) return true;
     return store.WriteNumber(nullptr, kRdpPort, port);
 }
-
-void ResetServicePropertiesStoreForTests() {
-    LibraryLock lock;
-    g_store = qz::SettingsLocation{};
-    g_rdpPort = kDefaultRdpPort;
-}

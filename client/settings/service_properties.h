@@ -35,6 +35,3 @@ bool LoadRdpPort();
 // Keeps the port in memory and writes it through to a registry store. False when the write
 // to an existing store failed.
 bool StoreRdpPort(uint32_t port);
-
-// No store, default RDP port (tests).
-void ResetServicePropertiesStoreForTests();

@@ -361,7 +361,20 @@ BOOL WINAPI ClosePrinter(HANDLE printer) {
     return TRUE;
 }
 
+// Holds the call for as long as the set's key asks for it.
+static void HangWhileAsked() {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, fakespool::SetPath().c_str(), 0, KEY_READ | KEY_WRITE, &raw) != ERROR_SUCCESS)
+        return;
+    qz::RegKey key(raw);
+    if (!ReadNumber(raw, fakespool::kHangEnum)) return;
+    DWORD entered = ReadNumber(raw, fakespool::kHangEntered) + 1;
+    RegSetValueExA(raw, fakespool::kHangEntered, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&entered), sizeof entered);
+    while (ReadNumber(raw, fakespool::kHangEnum)) Sleep(100);
+}
+
 BOOL WINAPI EnumPrintersA(DWORD, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+    HangWhileAsked();
     size_t fixed = PrinterRecordSize(level);
     if (!fixed) {
         SetLastError(ERROR_INVALID_LEVEL);

@@ -16,6 +16,7 @@
 #include "lib_init.h"
 #include "lib_state.h"
 #include "pnxscapi.h"
+#include "state_reset.h"
 
 // Runs the library's process attach once for the test program.
 inline void EnsureLibraryAttached() {

@@ -1,12 +1,15 @@
 """Unregistering inside a phase handler, then FreeLibrary there: the connect worker waits for
 that handler, so the library must stay mapped until the worker is out of it. Both calls
 return soon and the process runs on without a fault.  Holds the "lan_search" lock: it searches.
+The same beside a spooler that hangs.
 """
 
+import os
 import time
 
 import pytest
 
+from conftest import Harness
 from test_devices import THIS_PC, ok, wait_until  # sets the path to the simulator
 from simctl import Simulator  # noqa: E402
 from test_devices_connect import B, START, PERMIT, RESULT, END, bridge, start, device_of  # noqa: F401
@@ -33,3 +36,36 @@ def test_unregister_inside_each_phase_then_unload(lan_ns, harness, bridge, phase
         time.sleep(15)
         assert h.proc.poll() is None, h.stderr
         assert h.command("help")["ok"]
+
+
+def test_unregister_and_unload_beside_a_spooler_hung_in_enum_printers(paths, monkeypatch):
+    """The printer watcher hangs inside EnumPrinters: unregistration and FreeLibrary return,
+    the process runs on, and once the spooler answers again the watcher ends on its own."""
+    monkeypatch.setenv("QZ_DLLOVERRIDES", "winspool.drv=n,b")
+    monkeypatch.setenv("QZ_FAKE_SPOOLER", "e2e_hung_enum_%d" % os.getpid())
+    h = Harness(paths)
+    try:
+        ok(h.command("fakespooler hang=0"))
+        ok(h.command("register"))
+        ok(h.command("fakespooler hang=1"))
+        deadline = time.monotonic() + 30  # the watcher looks every 5 s
+        while h.command("fakespooler")["entered"] == 0:
+            assert time.monotonic() < deadline, "the printer watcher never asked the spooler"
+            time.sleep(0.5)
+        timings = {}
+        for step in ("unregister", "unload"):
+            began = time.monotonic()
+            result = h.command(step, timeout=90)
+            timings[step] = time.monotonic() - began
+            assert result["result"] == 1, result
+        print("unregister %.1f s, FreeLibrary %.1f s" % (timings["unregister"], timings["unload"]))
+        assert timings["unregister"] < 15 and timings["unload"] < 10
+        time.sleep(5)
+        assert h.proc.poll() is None, h.stderr
+        ok(h.command("fakespooler hang=0"))
+        time.sleep(5)  # the watcher ends and takes the library with it
+        assert h.proc.poll() is None, h.stderr
+        assert h.command("help")["ok"]
+    finally:
+        h.command("fakespooler hang=0")
+        h.close()

@@ -5,6 +5,9 @@
 //                        of its one job (0: no job)
 //   fakeprinter NAME remove=1
 //                        deletes it
+//   fakespooler [hang=0|1]
+//                        holds every EnumPrinters call of the stand-in while hang is 1 ->
+//                        "entered" (the calls held so far)
 // The stand-in sees every change through the registry and signals the printer's notifications.
 #include <windows.h>
 
@@ -51,6 +54,28 @@ bool FakePrinter(harness::Context&, const harness::Args& args, harness::JsonLine
     return ok;
 }
 
+bool FakeSpooler(harness::Context&, const harness::Args& args, harness::JsonLine& out) {
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, fakespool::SetPath().c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &raw, nullptr) != ERROR_SUCCESS) {
+        out.Add("error", "registry");
+        return false;
+    }
+    qz::RegKey key(raw);
+    if (!args.Get("hang", 99).empty()) {
+        DWORD hang = static_cast<DWORD>(args.GetInt("hang", 99, 0));
+        if (RegSetValueExA(raw, fakespool::kHangEnum, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hang),
+                           sizeof hang) != ERROR_SUCCESS) {
+            return false;
+        }
+    }
+    DWORD entered = 0, size = sizeof entered;
+    RegQueryValueExA(raw, fakespool::kHangEntered, nullptr, nullptr, reinterpret_cast<BYTE*>(&entered), &size);
+    out.Add("entered", static_cast<int>(entered));
+    return true;
+}
+
 }  // namespace
 
+HARNESS_COMMAND("fakespooler", "fakespooler [hang=0|1]", FakeSpooler);
 HARNESS_COMMAND("fakeprinter", "fakeprinter NAME [driver=TEXT] [port=TEXT] [jobbytes=N] [remove=1]", FakePrinter);

@@ -15,6 +15,7 @@
 #include "automation_notify.h"
 #include "automation_platform.h"
 #include "device_test_support.h"
+#include "state_reset.h"
 #include "watch_state.h"
 
 namespace {
