@@ -25,6 +25,14 @@ inline std::string StoreValueText(std::string_view text) {
     return out;
 }
 
+// The same rule for a wide text, in place: names from outside that are shown or logged keep
+// to one line and show no boxes.
+inline void BlankControlCharacters(wchar_t* text) {
+    for (; text && *text; ++text) {
+        if (*text < 0x20 || *text == 0x7F) *text = L' ';
+    }
+}
+
 // True for a character that may not stand in the name of an INI section or key or of a
 // registry key: control characters and what ends or splits one ('[' ']' '=' ';' '\').
 inline bool IsStoreNameBreak(char c) {

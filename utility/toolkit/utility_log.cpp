@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "store_text.h"
 #include "win_handles.h"
 
 namespace {
@@ -104,6 +105,9 @@ BOOL WriteLog(const wchar_t* format, ...) {
     int n = _vsnwprintf(line, 1023, format, args);
     va_end(args);
     line[(n < 0 || n > 1023) ? 1023 : n] = L'\0';
+    // Names from outside (servers, devices, other PCs) stand in the lines: none may end a line
+    // early or start a line of its own.
+    qz::BlankControlCharacters(line);
     if (g_log.flags & kLogToFile) AppendLogLine(line, nullptr);
     if (g_log.flags & kLogToDebugger) OutputDebugStringW(line);
     return TRUE;

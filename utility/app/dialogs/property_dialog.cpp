@@ -23,6 +23,7 @@
 #include "resource.h"
 #include "safe_format.h"
 #include "shell_launch.h"
+#include "shown_text.h"
 #include "tab_dialog.h"
 #include "user_settings.h"
 #include "utility_log.h"
@@ -73,8 +74,8 @@ std::wstring DisplayName(HPnxDv device) {
     g_pnx.PnxInitUsbDeviceInfo(g_app.service, &info, &property);
     std::wstring name;
     if (g_pnx.PnxGetUsbDeviceInfo(g_app.service, device, &info, &property) == 1) {
-        name = FromOem(property.favoriteName);
-        if (name.empty()) name = FromOem(info.name);
+        name = ShownText(property.favoriteName, CP_OEMCP);
+        if (name.empty()) name = ShownText(info.name, CP_OEMCP);
     }
     g_pnx.PnxFreeUsbDeviceInfo(g_app.service, &info, &property);
     return name;
@@ -120,14 +121,6 @@ void SelectField(HWND page, int id) {
 }
 
 }  // namespace
-
-std::wstring FromOem(const char* text) {
-    if (!text || !*text) return {};
-    const int n = MultiByteToWideChar(CP_OEMCP, 0, text, -1, nullptr, 0);
-    std::wstring out(n > 0 ? static_cast<size_t>(n - 1) : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_OEMCP, 0, text, -1, out.data(), n);
-    return out;
-}
 
 void PropertyWarning(HWND owner, const wchar_t* key, const wchar_t* titleKey, const wchar_t* argument) {
     IniMessageBox(g_app.instance, owner, g_app.iniPath, L"ERROR", key, titleKey, MB_ICONEXCLAMATION, argument);

@@ -24,6 +24,7 @@
 #include "property_rules.h"
 #include "request_options.h"
 #include "resource.h"
+#include "shown_text.h"
 #include "system_util.h"
 #include "tab_dialog.h"
 #include "theme_resources.h"
@@ -121,7 +122,7 @@ struct DeviceFacts {
 
 std::wstring Narrow(const char* text, size_t max) {
     std::string s(text, strnlen(text, max));
-    return FromOem(s.c_str());
+    return ShownText(s.c_str(), CP_OEMCP);
 }
 
 // ---- Device page
@@ -130,8 +131,8 @@ void FillDevicePage(HWND page) {
     DeviceFacts facts;
     SendDlgItemMessageW(page, IDC_DISPNAME, EM_LIMITTEXT, kNameLimit, 0);
     if (!facts.valid) return;
-    SetDlgItemTextW(page, IDC_DISPNAME, FromOem(facts.property.favoriteName).c_str());
-    SetDlgItemTextW(page, IDC_FIELD_DEVICE, FromOem(facts.info.name).c_str());
+    SetDlgItemTextW(page, IDC_DISPNAME, ShownText(facts.property.favoriteName, CP_OEMCP).c_str());
+    SetDlgItemTextW(page, IDC_FIELD_DEVICE, ShownText(facts.info.name, CP_OEMCP).c_str());
     const char speed = facts.info.locations ? facts.info.locations[0] : '\0';
     const wchar_t* speedKey = speed == 'H' ? L"HI" : speed == 'F' ? L"FULL" : speed == 'L' ? L"LOW" : nullptr;
     if (speedKey) SetDlgItemTextW(page, IDC_FIELD_SPEED, IniText(g_app.iniPath, L"PROPERTY", speedKey).c_str());
@@ -350,8 +351,8 @@ void SetupAutoPrinter(HWND page) {
     {
         DeviceFacts facts;
         status = facts.valid ? facts.info.status : 0;
-        name = FromOem(facts.property.favoriteName);
-        if (name.empty()) name = FromOem(facts.info.name);
+        name = ShownText(facts.property.favoriteName, CP_OEMCP);
+        if (name.empty()) name = ShownText(facts.info.name, CP_OEMCP);
     }
     if (status != kDeviceStatusFree && status != kDeviceStatusConnected) {
         PropertyWarning(page, L"MESSAGE22", L"TITLE", name.c_str());

@@ -32,4 +32,3 @@ void PropertyWarning(HWND owner, const wchar_t* key, const wchar_t* titleKey, co
 // The device's printer count in its own (manual or automatic) mode; 0 when it cannot be read.
 uint32_t DevicePrinterCount(HPnxDv device);
 // A text in the OEM code page as wide text.
-std::wstring FromOem(const char* text);

@@ -5,6 +5,7 @@
 #include "app_ids.h"
 #include "list_view.h"
 #include "notify_handlers.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ bool WithinStartWindow() { return GetTickCount() - g_startTick < kStartSelectWin
 void UpdateButtons() {
     // Once after the notices that arrive together, through the list, which hands it on.
     if (g_views.dialog) RequestCommandUpdate(g_views.list, g_views.dialog);
-}
-
-std::wstring Wide(const char* text, UINT codePage) {
-    if (!text || !*text) return {};
-    const int n = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-    if (n <= 1) return {};
-    std::wstring out(static_cast<size_t>(n - 1), L'\0');
-    MultiByteToWideChar(codePage, 0, text, -1, out.data(), n);
-    return out;
 }
 
 std::wstring AddressText(uint32_t networkOrder) {

@@ -8,6 +8,7 @@
 #include "device_operations.h"
 #include "list_view.h"
 #include "notify_handlers.h"
+#include "shown_text.h"
 #include "notify_records.h"
 #include "pnx_api.h"
 #include "tree_view.h"
@@ -36,14 +37,14 @@ void FillDeviceTexts(DeviceRowData* row, TreeDeviceData* item, HPnxDv device, co
     row->autoConnect = (facts.property.property & kPropertyAutomatic) ? 1 : 0;
     item->classRow = row->classRow;
     item->stateRow = row->stateRow;
-    CopyText(item->deviceName, 65, Wide(facts.info.name));
+    CopyText(item->deviceName, 65, ShownText(facts.info.name, CP_ACP));
     CopyText(item->displayName, 65, facts.displayName);
 }
 
 // The user PC text: the name of the PC that uses the device (status 3), else empty.
 void SetUserPcText(DeviceRowData* row, TreeDeviceData* item, const DeviceFacts& facts) {
     if (facts.info.status == kDeviceStatusOtherPc) {
-        const std::wstring name = Wide(facts.info.userPcName);
+        const std::wstring name = ShownText(facts.info.userPcName, CP_ACP);
         if (name.empty()) return;
         CopyText(row->userPcName, 256, name);
         CopyText(item->userPcName, 64, name);
@@ -65,7 +66,7 @@ void OnNewDevice(HPnxDv device) {
     auto* item = new TreeDeviceData{};
     FillServerTexts(row, facts.server);
     FillDeviceTexts(row, item, device, facts);
-    std::wstring user = Wide(facts.info.userPcName);
+    std::wstring user = ShownText(facts.info.userPcName, CP_ACP);
     if (user.empty() && facts.info.userAddress) user = AddressText(facts.info.userAddress);
     CopyText(row->userPcName, 256, user);
     CopyText(item->userPcName, 64, user);
@@ -89,7 +90,7 @@ void OnDeleteDevice(HPnxDv device) {
     if (row >= 0) {
         const TreeItemRecord* record = TreeGetItemData(tree, item);
         DeviceFacts facts;
-        std::wstring name = ReadDeviceFacts(device, &facts) ? Wide(facts.info.name)
+        std::wstring name = ReadDeviceFacts(device, &facts) ? ShownText(facts.info.name, CP_ACP)
                             : record && record->deviceData ? record->deviceData->deviceName
                                                            : L"";
         WriteLog(L"*** Delete Device ***");

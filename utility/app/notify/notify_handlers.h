@@ -45,7 +45,6 @@ namespace notify_detail {
 const ViewHandles& Views();
 bool WithinStartWindow();
 void UpdateButtons();
-std::wstring Wide(const char* text, UINT codePage = CP_ACP);
 std::wstring AddressText(uint32_t networkOrder);
 const RequestDialogHooks& Hooks();
 void CopyText(wchar_t* to, size_t chars, const std::wstring& from);

@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "notify_handlers.h"
+#include "shown_text.h"
 #include "pnx_api.h"
 
 using namespace notify_detail;
@@ -19,17 +20,17 @@ DeviceFacts::~DeviceFacts() {
 bool ReadDeviceFacts(HPnxDv device, DeviceFacts* facts) {
     if (!device || !g_pnx.module) return false;
     if (g_pnx.PnxGetUsbDeviceInfo(g_app.service, device, &facts->info, &facts->property) != 1) return false;
-    facts->displayName = Wide(facts->property.favoriteName, CP_OEMCP);
-    if (facts->displayName.empty()) facts->displayName = Wide(facts->info.name, CP_OEMCP);
+    facts->displayName = ShownText(facts->property.favoriteName, CP_OEMCP);
+    if (facts->displayName.empty()) facts->displayName = ShownText(facts->info.name, CP_OEMCP);
     facts->serverHandle = g_pnx.PnxGetHPnxSv(g_app.service, device);
     if (facts->serverHandle) g_pnx.PnxGetServerInfo(g_app.service, facts->serverHandle, &facts->server);
     return true;
 }
 
 void FillServerTexts(DeviceRowData* row, const ServerInfo& server) {
-    CopyText(row->hostName, 32, Wide(server.hostName));
+    CopyText(row->hostName, 32, ShownText(server.hostName, CP_ACP));
     CopyText(row->addressText, 32, AddressText(server.ipAddress));
-    CopyText(row->modelName, 32, Wide(server.modelName));
+    CopyText(row->modelName, 32, ShownText(server.modelName, CP_ACP));
     std::memcpy(row->macAddress, server.hardwareAddress, 6);
 }
 

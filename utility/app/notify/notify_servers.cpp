@@ -5,6 +5,7 @@
 #include "tray.h"
 #include "list_view.h"
 #include "notify_handlers.h"
+#include "shown_text.h"
 #include "../../../client/server_entry.h"
 #include "pnx_api.h"
 #include "tree_view.h"
@@ -45,8 +46,8 @@ void QueueOverCurrent(HPnxSv server, const TreeServerData& data, const wchar_t* 
 void FillServerData(TreeServerData* data, const ServerInfo& info) {
     std::memcpy(data->macAddress, info.hardwareAddress, 6);
     CopyText(data->addressText, 16, AddressText(info.ipAddress));
-    CopyText(data->hostName, 64, Wide(info.hostName));
-    CopyText(data->modelName, 43, Wide(info.modelName));
+    CopyText(data->hostName, 64, ShownText(info.hostName, CP_ACP));
+    CopyText(data->modelName, 43, ShownText(info.modelName, CP_ACP));
     data->status = info.statusWord;
     data->imageIndex = static_cast<uint16_t>(GetServerImageIndex(info.functionWord, info.statusWord, data->modelName));
 }
@@ -99,7 +100,8 @@ bool UpdateRowsOfServer(const TreeServerData& data, const std::wstring& host, co
 }
 
 bool ApplyBaseChange(TreeServerData& d, const ServerInfo& info) {
-    const std::wstring host = Wide(info.hostName), address = AddressText(info.ipAddress), model = Wide(info.modelName);
+    const std::wstring host = ShownText(info.hostName, CP_ACP), address = AddressText(info.ipAddress);
+    const std::wstring model = ShownText(info.modelName, CP_ACP);
     UpdateRowsOfServer(d, host, address);
     const bool changed = host != d.hostName || address != d.addressText || model != d.modelName;
     CopyText(d.hostName, 64, host);

@@ -25,6 +25,7 @@
 #include "device_rows.h"
 #include "request_dialog.h"
 #include "resource.h"
+#include "shown_text.h"
 #include "theme_resources.h"
 #include "user_settings.h"
 #include "utility_log.h"
@@ -526,6 +527,7 @@ std::wstring DeviceFavouriteName(uint64_t device) {
         if (text) {
             wchar_t wide[512] = {};
             MultiByteToWideChar(CP_OEMCP, 0, text, -1, wide, 511);
+            qz::BlankControlCharacters(wide);
             name = wide;
         }
     }

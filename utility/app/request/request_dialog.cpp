@@ -20,6 +20,7 @@
 #include "progress_dialog.h"
 #include "property_dialog.h"
 #include "request_options.h"
+#include "shown_text.h"
 #include "toast_window.h"
 #include "tray.h"
 #include "use_request_window.h"
@@ -63,12 +64,6 @@ struct RequestDialogs {
 RequestDialogs g_dialogs;
 
 RequestContext& Context() { return g_dialogs.context; }
-
-std::wstring Wide(const char* text, UINT codePage = CP_ACP) {
-    wchar_t wide[2100] = {};
-    if (text) MultiByteToWideChar(codePage, 0, text, -1, wide, 2099);
-    return wide;
-}
 
 std::string OtherName() {
     std::string name = Context().record.otherPcName;
@@ -245,7 +240,7 @@ void OnRequestAnswer(HWND dialog, const UseRequestRecord* record) {
             Lower(nullptr);
             EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
             c.lastCommand = record->command;
-            WriteLog(L"  Request: %s released, connecting", Wide(Device(), CP_OEMCP).c_str());
+            WriteLog(L"  Request: %s released, connecting", ShownText(Device(), CP_OEMCP).c_str());
             RunOneOperation(dialog, DEVOP_CONNECT, c.origin);
             StartSlideOut(g_dialogs.toast);
             return;
@@ -451,9 +446,9 @@ std::wstring HardwareText(const uint8_t* mac) {
 // sliding out) is taken over only when the answer dialog is shown, and only with no dialog open.
 void OnRemoteRequestArrived(HWND owner, const UseRequestRecord& record, DWORD peer) {
     WriteLog(L"*** SRU REQUEST ***");
-    WriteLog(L"  From PC      :%s", Wide(record.otherPcName).c_str());
-    WriteLog(L"  Target Device: %s(%s - %s)", Wide(record.deviceName).c_str(), HardwareText(record.hardwareAddress).c_str(),
-             Wide(record.locations).c_str());
+    WriteLog(L"  From PC      :%s", ShownText(record.otherPcName, CP_ACP).c_str());
+    WriteLog(L"  Target Device: %s(%s - %s)", ShownText(record.deviceName, CP_ACP).c_str(),
+             HardwareText(record.hardwareAddress).c_str(), ShownText(record.locations, CP_ACP).c_str());
     RequestContext c;
     c.record = record;
     c.peer = peer;

@@ -14,6 +14,7 @@
 #include "message_text.h"
 #include "list_state.h"
 #include "resource.h"
+#include "shown_text.h"
 #include "theme_resources.h"
 
 namespace {
@@ -83,13 +84,6 @@ int GetToastTextRect(HWND dialog, const Toast& toast) {
     const RECT r = TitleRect(dialog);
     const int height = WrappedHeight(dialog, toast.deviceFont, toast.texts.title, r);
     return height > kTitleHeight ? height - kTitleHeight : 0;
-}
-
-std::wstring FromOem(const char* text) {
-    if (!text) return {};
-    wchar_t wide[2100] = {};
-    MultiByteToWideChar(CP_OEMCP, 0, text, -1, wide, 2099);
-    return wide;
 }
 
 void Mirror(Toast& toast, int id, const std::wstring& text) {
@@ -252,8 +246,8 @@ void SetToastLower(Toast& toast, const std::wstring& lower) {
 
 std::wstring LayoutRequestText(Toast& toast, bool lower, const wchar_t* key, const char* first, const char* second) {
     const std::wstring format = IniText(g_app.iniPath, L"REQUEST", key, 2047);
-    const std::wstring one = FromOem(first);
-    const std::wstring two = FromOem(second);
+    const std::wstring one = ShownText(first, CP_OEMCP);
+    const std::wstring two = ShownText(second, CP_OEMCP);
     if (!toast.dialog) return FormatRequestText(format, one, second ? &two : nullptr);
     const RECT area = lower ? LowerRect(toast.dialog, toast.titleExtra) : MessageRect(toast.dialog, toast.titleExtra);
     HFONT font = lower ? toast.boldFont : toast.messageFont;

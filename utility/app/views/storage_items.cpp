@@ -8,6 +8,7 @@
 #include "app.h"
 #include "message_text.h"
 #include "list_view.h"
+#include "shown_text.h"
 #include "../../../client/nas_info.h"
 #include "../../../client/server_entry.h"
 #include "pnx_api.h"
@@ -96,6 +97,7 @@ bool ReadStorageFacts(HPnxDv handle, StorageFacts* facts) {
         info.text[260] = L'\0';
         facts->text = info.text;
         facts->label = info.label ? info.label : L"";
+        qz::BlankControlCharacters(facts->label.data());  // shown in the views and the tray menu
         facts->shareName = info.shareName ? info.shareName : L"";
         facts->capacityMiB = info.value1;
         facts->usedMiB = info.value2;
