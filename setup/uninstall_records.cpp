@@ -4,6 +4,7 @@
 #include "dialog_layout.h"
 #include "ini_text.h"
 #include "monitor_install.h"
+#include "own_folder.h"
 #include "path_helpers.h"
 #include "port_records.h"
 #include "registry_value.h"
@@ -118,6 +119,33 @@ bool RecordsFit(const SetupContext* c, const ApplicationRecord& r) {
     return true;
 }
 
+// The folder of the run's working files: one of its own below TEMP that only administrators
+// may change, held open while the install runs. In TEMP itself the user's programs could add
+// entries to a list that the elevated undo and removal act on.
+struct WorkFolder {
+    std::string path;
+    qz::FileHandle held;
+    void Release() {
+        held.reset();
+        if (!path.empty()) RemoveDirectoryA(path.c_str());
+        path.clear();
+    }
+    ~WorkFolder() { Release(); }
+};
+WorkFolder g_work;
+
+const std::string& WorkingFolder() {
+    if (g_work.path.empty()) {
+        char temp[MAX_PATH] = "";
+        GetTempFolder(sizeof temp, temp);
+        DWORD error = 0;
+        CreateFolderPath(nullptr, temp, &error, nullptr);
+        g_work.path = MakeOwnFolder(temp, "Qzs", g_work.held);
+        if (g_work.path.empty()) LogPrintf("  No working folder below %s: error %lu", temp, GetLastError());
+    }
+    return g_work.path;
+}
+
 void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
     LogPrintf("[%s]", r->name);
     RecordPaths paths = RecordPathsOf(c, r);
@@ -125,12 +153,8 @@ void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
     const std::string& listName = paths.listName;
     Copy(r->uninstallPaths[kUninstallerFolder], folder);
     Copy(r->uninstallPaths[kListFinalPath], paths.listFinal);
-    char temp[MAX_PATH] = "";
-    GetTempFolder(sizeof temp, temp);
-    DWORD error = 0;
-    CreateFolderPath(nullptr, temp, &error, nullptr);
     // Each application gets its own working file, even when two use the same list name.
-    std::string work = JoinFolder(temp, std::string(r->name) + "_" + listName);
+    std::string work = JoinFolder(WorkingFolder(), std::string(r->name) + "_" + listName);
     Copy(r->uninstallPaths[kListWorkPath], work);
     if (GetFileAttributesA(work.c_str()) != INVALID_FILE_ATTRIBUTES) {
         BOOL deleted = DeleteFileA(work.c_str());
@@ -251,9 +275,7 @@ void CopyNumberedList(const char* fromIni, const char* section, const char* form
 }
 
 void BuildCommonList(SetupContext* c) {
-    char temp[MAX_PATH] = "";
-    GetTempFolder(sizeof temp, temp);
-    std::string common = JoinFolder(temp, "qmtCommon.ini");
+    std::string common = JoinFolder(WorkingFolder(), "qmtCommon.ini");
     DeleteFileA(common.c_str());
     for (uint32_t i = 0; i < c->applicationCount; ++i) {
         const ApplicationRecord& r = c->applications[i];
@@ -309,14 +331,18 @@ std::string UninstallEntryKey(const SetupContext* c, const ApplicationRecord* r)
     return name.empty() ? std::string() : std::string(kUninstallKey) + "\\" + name;
 }
 
-void CreateUninstallInfo(HWND /*page*/, SetupContext* c) {
+void ReleaseWorkingFolder() { g_work.Release(); }
+
+int CreateUninstallInfo(HWND /*page*/, SetupContext* c) {
     LogPrintf("*** Create Uninstall Information ***");
+    if (WorkingFolder().empty()) return 0;
     for (uint32_t i = 0; c->applications && i < c->applicationCount; ++i) {
         if (c->applications[i].name[0]) PrepareRecord(c, &c->applications[i]);
     }
     for (uint32_t i = 0; c->applications && i < c->applicationCount; ++i) {
         if (c->applications[i].name[0]) LendSharedPaths(c, &c->applications[i]);
     }
+    return 1;
 }
 
 int CheckUninstallRecords(const SetupContext* c) {

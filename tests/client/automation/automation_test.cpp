@@ -377,4 +377,22 @@ TEST(AutomationPlatform, TheProcessListNamesThisProgramByItsFile) {
     EXPECT_TRUE(found) << own;
 }
 
+// Starting a watched program never holds the window thread that asks for it: not for a path
+// that names nothing (no message box about it either), nor for a console program that ends at
+// once, which never goes idle for input.
+TEST(AutoApplicationStart, TheAskingThreadGoesOnAtOnce) {
+    char system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    const std::string paths[] = {"C:\qz\no such folder\missing.exe", "C:\qz_missing_document.qzdoc",
+                                 std::string(system) + "\hostname.exe"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        auto* copy = new char[path.size() + 1];
+        memcpy(copy, path.c_str(), path.size() + 1);
+        ULONGLONG begun = GetTickCount64();
+        RunAutoApplication(nullptr, reinterpret_cast<LPARAM>(copy));
+        EXPECT_LT(GetTickCount64() - begun, 5000u);
+    }
+}
+
 }  // namespace
