@@ -96,8 +96,25 @@ bool Refuse(const ApplicationRecord& r, const char* why, const std::string& what
     return false;
 }
 
+// The script's names of the record files and the component INI: each a name below the folder
+// it is joined to, never a path that leaves it (the list, the uninstaller's INI and the
+// installed component INI are written there).
+bool NamesStayInTheirFolders(const SetupContext* c, const ApplicationRecord& r) {
+    std::string program, arguments;
+    SplitUninstallString(UninstLog(c, &r, "UNINSTALLSTRING"), program, arguments);
+    std::string joined;
+    for (const std::string& name : {program, UninstLog(c, &r, "UNINSTLOG"), UninstLog(c, &r, "UNINSTMES"),
+                                    ReadIniValue(c->copyFileIni, r.sections[kSecComponent], "INIFILE")}) {
+        if (!name.empty() && !JoinBelowFolder("X", name, joined)) {
+            return Refuse(r, "The uninstall records leave their folder", name);
+        }
+    }
+    return true;
+}
+
 bool RecordsFit(const SetupContext* c, const ApplicationRecord& r) {
     if (!r.installFolder[0]) return Refuse(r, "The install folder does not fit a path", c->chosenFolder);
+    if (!NamesStayInTheirFolders(c, r)) return false;
     if (GetsEntry(c, &r) && UninstallEntryKey(c, &r).empty()) {
         return Refuse(r, "No UNINSTALLPATH for the entry without Add/Remove Programs", UninstLog(c, &r, "REGISTKEY"));
     }
