@@ -1,7 +1,8 @@
 // The Windows release as one small code (0 unknown, 1 Windows 95 ... 17 Windows Server on the
-// 10.0 kernel) with two flags, shared by the install tools and the utility. The decision works
-// on answers from an OsVersionQuery, so each program passes its own Windows calls (narrow or
-// wide, os_version_system.h) and tests drive every release through a scripted one.
+// 10.0 kernel) with two flags, shared by the install tools, the utility and the client library
+// (which stops its scale at Vista, OsCodeScale). The decision works on answers from an
+// OsVersionQuery, so each program passes its own Windows calls (narrow or wide,
+// os_version_system.h) and tests drive every release through a scripted one.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +48,16 @@ struct OsCodeResult {
     bool recorded = false;  // major, minor and the service pack below are valid
     uint32_t major = 0;
     uint32_t minor = 0;
-    uint32_t servicePack = 0;
+    uint32_t servicePack = 0;  // on the record road also for 9x and NT 4, though not recorded
     std::string servicePackText;
 };
+
+// How far the codes of the version-record road reach. The install tools and the utility tell
+// every release apart up to Windows Server on the 10.0 kernel (0-17). The client library keeps
+// its older scale: 8 stands for Vista and every later release, an NT before 4 is unknown (0),
+// and on 5.2 any edition that is not a workstation, a domain controller too, is Server 2003
+// and gets the service-pack flag from its first service pack.
+enum class OsCodeScale { AllReleases, UpToVista };
 
 namespace detail {
 
@@ -108,6 +116,8 @@ inline OsCodeResult OsCodeByVersionTest(OsVersionQuery& q) {
     return r;
 }
 
+}  // namespace detail
+
 // The whole number after "Service Pack " in a service-pack text, 0 when there is none.
 inline uint32_t ServicePackFromText(const std::string& text) {
     static const char kPrefix[] = "Service Pack ";
@@ -120,39 +130,45 @@ inline uint32_t ServicePackFromText(const std::string& text) {
     return n;
 }
 
-inline OsCodeResult OsCodeByVersionRecord(OsVersionQuery& q) {
+// The code and flags of a version record: the plain one where it decides alone (9x, NT 4,
+// what is not NT, and an NT before 4 on the library's scale), the extended one otherwise;
+// wide is a 64-bit Windows.
+inline OsCodeResult OsCodeFromRecord(const OsVersionRecord& v, bool wide, OsCodeScale scale) {
     OsCodeResult r;
-    OsVersionRecord plain;
-    if (!q.GetPlainVersion(plain)) return r;
-    if (plain.platformId == 1) {  // Windows 95, 98 and ME
-        r.code = plain.minor == 0 ? 1 : plain.minor == 90 ? 3 : 2;
+    r.servicePackText = v.servicePackText;
+    r.servicePack = ServicePackFromText(v.servicePackText);
+    const bool library = scale == OsCodeScale::UpToVista;
+    if (v.platformId == 1) {  // Windows 95, 98 and ME
+        r.code = v.minor == 0 ? 1 : v.minor == 90 ? 3 : 2;
         return r;
     }
-    if (plain.platformId != 2) return r;
-    if (plain.major == 4) {
+    if (v.platformId != 2) return r;
+    if (v.major == 4) {
         r.code = 4;
         return r;
     }
-    OsVersionRecord ex;
-    if (!q.GetExtendedVersion(ex)) return r;
-    bool workstation = ex.productType == 1;
-    bool wide = q.Is64Bit();
-    if (ex.major == 5) {
-        if (ex.minor == 0) {
+    if (library && v.major < 4) return r;
+    bool workstation = v.productType == 1;
+    if (v.major == 5) {
+        if (v.minor == 0) {
             r.code = 5;
-        } else if (ex.minor == 1) {
+        } else if (v.minor == 1) {
             r.code = 6;
-            if (ex.servicePackMajor >= 2) r.flags |= kOsFlagSecurityLevel;
-        } else if (ex.minor == 2) {
-            r.code = ex.productType == 3 ? 7 : 6;
-            if (ex.servicePackMajor >= 1 && (ex.productType == 3 || workstation)) r.flags |= kOsFlagSecurityLevel;
+            if (v.servicePackMajor >= 2) r.flags |= kOsFlagSecurityLevel;
+        } else if (v.minor == 2) {
+            bool server = library ? !workstation : v.productType == 3;
+            r.code = server ? 7 : 6;
+            if (v.servicePackMajor >= 1 && (library || server || workstation)) r.flags |= kOsFlagSecurityLevel;
             if (wide) r.flags |= kOsFlag64Bit;
         } else {
             return r;
         }
-    } else if (ex.major == 6) {
+    } else if (library) {
+        r.code = 8;
+        r.flags = kOsFlagSecurityLevel | (wide ? kOsFlag64Bit : 0);
+    } else if (v.major == 6) {
         static constexpr int kByMinor[] = {8, 10, 12, 14};
-        int base = kByMinor[ex.minor < 3 ? ex.minor : 3];
+        int base = kByMinor[v.minor < 3 ? v.minor : 3];
         r.code = workstation ? base : base + 1;
         r.flags = kOsFlagSecurityLevel | (wide ? kOsFlag64Bit : 0);
     } else {
@@ -160,18 +176,27 @@ inline OsCodeResult OsCodeByVersionRecord(OsVersionQuery& q) {
         r.flags = kOsFlagSecurityLevel | (wide ? kOsFlag64Bit : 0);
     }
     r.recorded = true;
-    r.major = ex.major;
-    r.minor = ex.minor;
-    r.servicePackText = ex.servicePackText;
-    r.servicePack = ServicePackFromText(ex.servicePackText);
+    r.major = v.major;
+    r.minor = v.minor;
     return r;
 }
 
-}  // namespace detail
+// The road for a Windows without the version test: the plain record, then the extended one
+// where the plain one does not decide; a failed call gives 0.
+inline OsCodeResult OsCodeByVersionRecord(OsVersionQuery& q, OsCodeScale scale) {
+    OsVersionRecord plain;
+    if (!q.GetPlainVersion(plain)) return {};
+    bool plainDecides = plain.platformId != 2 || plain.major == 4 ||
+                        (scale == OsCodeScale::UpToVista && plain.major < 4);
+    if (plainDecides) return OsCodeFromRecord(plain, false, scale);
+    OsVersionRecord ex;
+    if (!q.GetExtendedVersion(ex)) return {};
+    return OsCodeFromRecord(ex, q.Is64Bit(), scale);
+}
 
 inline OsCodeResult ComputeOsCode(OsVersionQuery& q) {
     if (q.HasVersionTest()) return detail::OsCodeByVersionTest(q);
-    if (q.HasGetVersionEx()) return detail::OsCodeByVersionRecord(q);
+    if (q.HasGetVersionEx()) return OsCodeByVersionRecord(q, OsCodeScale::AllReleases);
     return {};
 }
 

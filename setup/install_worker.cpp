@@ -187,7 +187,10 @@ uint32_t RunInstallSteps(HWND page, SetupContext* c) {
         return Fail(kStepRecords, "  Uninstall Information Error.");
     }
     if (uint32_t failed = PreInstallCheck(page, c)) return failed;
-    CreateUninstallInfo(page, c);
+    if (!CreateUninstallInfo(page, c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        return Fail(kStepRecords, "  Uninstall Information Error.");
+    }
     CountFiles(page, c);
     uint32_t failed = PrepareInstall(page, c);
     if (!failed) failed = CopyStep(page, c);
@@ -206,6 +209,7 @@ uint32_t RunInstallSteps(HWND page, SetupContext* c) {
         }
     }
     if (failed) UndoInstall(page, c);
+    ReleaseWorkingFolder();
     return failed;
 }
 

@@ -4,6 +4,7 @@
 #include "dialog_layout.h"
 #include "ini_text.h"
 #include "monitor_install.h"
+#include "own_folder.h"
 #include "path_helpers.h"
 #include "port_records.h"
 #include "registry_value.h"
@@ -95,8 +96,25 @@ bool Refuse(const ApplicationRecord& r, const char* why, const std::string& what
     return false;
 }
 
+// The script's names of the record files and the component INI: each a name below the folder
+// it is joined to, never a path that leaves it (the list, the uninstaller's INI and the
+// installed component INI are written there).
+bool NamesStayInTheirFolders(const SetupContext* c, const ApplicationRecord& r) {
+    std::string program, arguments;
+    SplitUninstallString(UninstLog(c, &r, "UNINSTALLSTRING"), program, arguments);
+    std::string joined;
+    for (const std::string& name : {program, UninstLog(c, &r, "UNINSTLOG"), UninstLog(c, &r, "UNINSTMES"),
+                                    ReadIniValue(c->copyFileIni, r.sections[kSecComponent], "INIFILE")}) {
+        if (!name.empty() && !JoinBelowFolder("X", name, joined)) {
+            return Refuse(r, "The uninstall records leave their folder", name);
+        }
+    }
+    return true;
+}
+
 bool RecordsFit(const SetupContext* c, const ApplicationRecord& r) {
     if (!r.installFolder[0]) return Refuse(r, "The install folder does not fit a path", c->chosenFolder);
+    if (!NamesStayInTheirFolders(c, r)) return false;
     if (GetsEntry(c, &r) && UninstallEntryKey(c, &r).empty()) {
         return Refuse(r, "No UNINSTALLPATH for the entry without Add/Remove Programs", UninstLog(c, &r, "REGISTKEY"));
     }
@@ -118,6 +136,33 @@ bool RecordsFit(const SetupContext* c, const ApplicationRecord& r) {
     return true;
 }
 
+// The folder of the run's working files: one of its own below TEMP that only administrators
+// may change, held open while the install runs. In TEMP itself the user's programs could add
+// entries to a list that the elevated undo and removal act on.
+struct WorkFolder {
+    std::string path;
+    qz::FileHandle held;
+    void Release() {
+        held.reset();
+        if (!path.empty()) RemoveDirectoryA(path.c_str());
+        path.clear();
+    }
+    ~WorkFolder() { Release(); }
+};
+WorkFolder g_work;
+
+const std::string& WorkingFolder() {
+    if (g_work.path.empty()) {
+        char temp[MAX_PATH] = "";
+        GetTempFolder(sizeof temp, temp);
+        DWORD error = 0;
+        CreateFolderPath(nullptr, temp, &error, nullptr);
+        g_work.path = MakeOwnFolder(temp, "Qzs", g_work.held);
+        if (g_work.path.empty()) LogPrintf("  No working folder below %s: error %lu", temp, GetLastError());
+    }
+    return g_work.path;
+}
+
 void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
     LogPrintf("[%s]", r->name);
     RecordPaths paths = RecordPathsOf(c, r);
@@ -125,12 +170,8 @@ void PrepareRecord(SetupContext* c, ApplicationRecord* r) {
     const std::string& listName = paths.listName;
     Copy(r->uninstallPaths[kUninstallerFolder], folder);
     Copy(r->uninstallPaths[kListFinalPath], paths.listFinal);
-    char temp[MAX_PATH] = "";
-    GetTempFolder(sizeof temp, temp);
-    DWORD error = 0;
-    CreateFolderPath(nullptr, temp, &error, nullptr);
     // Each application gets its own working file, even when two use the same list name.
-    std::string work = JoinFolder(temp, std::string(r->name) + "_" + listName);
+    std::string work = JoinFolder(WorkingFolder(), std::string(r->name) + "_" + listName);
     Copy(r->uninstallPaths[kListWorkPath], work);
     if (GetFileAttributesA(work.c_str()) != INVALID_FILE_ATTRIBUTES) {
         BOOL deleted = DeleteFileA(work.c_str());
@@ -251,9 +292,7 @@ void CopyNumberedList(const char* fromIni, const char* section, const char* form
 }
 
 void BuildCommonList(SetupContext* c) {
-    char temp[MAX_PATH] = "";
-    GetTempFolder(sizeof temp, temp);
-    std::string common = JoinFolder(temp, "qmtCommon.ini");
+    std::string common = JoinFolder(WorkingFolder(), "qmtCommon.ini");
     DeleteFileA(common.c_str());
     for (uint32_t i = 0; i < c->applicationCount; ++i) {
         const ApplicationRecord& r = c->applications[i];
@@ -309,14 +348,18 @@ std::string UninstallEntryKey(const SetupContext* c, const ApplicationRecord* r)
     return name.empty() ? std::string() : std::string(kUninstallKey) + "\\" + name;
 }
 
-void CreateUninstallInfo(HWND /*page*/, SetupContext* c) {
+void ReleaseWorkingFolder() { g_work.Release(); }
+
+int CreateUninstallInfo(HWND /*page*/, SetupContext* c) {
     LogPrintf("*** Create Uninstall Information ***");
+    if (WorkingFolder().empty()) return 0;
     for (uint32_t i = 0; c->applications && i < c->applicationCount; ++i) {
         if (c->applications[i].name[0]) PrepareRecord(c, &c->applications[i]);
     }
     for (uint32_t i = 0; c->applications && i < c->applicationCount; ++i) {
         if (c->applications[i].name[0]) LendSharedPaths(c, &c->applications[i]);
     }
+    return 1;
 }
 
 int CheckUninstallRecords(const SetupContext* c) {

@@ -23,7 +23,11 @@ std::string UninstallEntryKey(const SetupContext* context, const ApplicationReco
 // uninstaller, its list and its INI each fit a path, and with -p an application that gets an
 // entry has its UNINSTALLPATH. Logs why not; nothing is changed.
 int CheckUninstallRecords(const SetupContext* context);
-void CreateUninstallInfo(HWND page, SetupContext* context);
+// The paths of every application's records, its working list in a folder of the run's own
+// below TEMP; 0 when that folder cannot be made (nothing is changed).
+int CreateUninstallInfo(HWND page, SetupContext* context);
+// Closes the run's working folder and removes it when nothing is left in it.
+void ReleaseWorkingFolder();
 // Each checked application's Uninstall entry and records, then the script's RunOnce values
 // (SetUsersRegistry); 0 at the first entry value that cannot be written (nothing after it).
 int SetRegistryKey(HWND page, SetupContext* context);

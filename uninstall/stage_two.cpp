@@ -2,15 +2,14 @@
 
 #include "command_line.h"
 #include "local_users.h"
+#include "own_folder.h"
 #include "path_helpers.h"
 #include "script_text.h"
 #include "setup_log.h"
 
 #include <win_handles.h>
 
-#include <sddl.h>
 #include <shellapi.h>
-#include <winternl.h>
 
 #include <cstdio>
 #include <string>
@@ -22,9 +21,6 @@ constexpr DWORD kDeleteRetryMs = 100;
 constexpr DWORD kDeleteLimitMs = 60000;
 constexpr DWORD kFolderPauseMs = 100;
 constexpr size_t kMaxMutexChars = 127;
-constexpr int kFolderAttempts = 16;
-// Protected: nothing inherited from TEMP; the system and administrators have full access.
-constexpr char kOwnFolderAccess[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 void LogRule() { LogPrintf("--------------------------------------------------"); }
 
@@ -98,47 +94,6 @@ struct HeldCopies {
 };
 HeldCopies g_held;
 
-// A folder of its own below parent that only the system and administrators may write: the
-// elevated second stage runs from it, so no program of the user may change or add files there
-// (a DLL beside the program included). It is made and opened in one step (a folder of that
-// name that exists already is passed over, never reused) and stays open in g_held.
-std::string MakeOwnFolder(const std::string& parent) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kOwnFolderAccess, SDDL_REVISION_1, &descriptor, nullptr)) {
-        return std::string();
-    }
-    qz::LocalBlock owned(descriptor);
-    DWORD seed = GetCurrentProcessId() ^ GetTickCount();
-    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-        char name[32];
-        snprintf(name, sizeof name, "%s%08lX", kOwnFolderPrefix,
-                 static_cast<unsigned long>(seed + static_cast<DWORD>(attempt) * 7919));
-        std::string folder = JoinPath(parent, name);
-        if (folder.size() >= MAX_PATH - 16) return std::string();
-        std::wstring ntPath = L"\\??\\";
-        wchar_t wide[MAX_PATH] = L"";
-        if (!MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH)) return std::string();
-        ntPath += wide;
-        UNICODE_STRING nameString = {static_cast<USHORT>(ntPath.size() * sizeof(wchar_t)),
-                                     static_cast<USHORT>(ntPath.size() * sizeof(wchar_t)), ntPath.data()};
-        OBJECT_ATTRIBUTES attributes;
-        InitializeObjectAttributes(&attributes, &nameString, OBJ_CASE_INSENSITIVE, nullptr, descriptor);
-        IO_STATUS_BLOCK status{};
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        NTSTATUS result = NtCreateFile(&handle, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, &attributes, &status,
-                                       nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
-                                       FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-        if (NT_SUCCESS(result)) {
-            g_held.folder.reset(handle);
-            return folder;
-        }
-        if (result != static_cast<NTSTATUS>(0xC0000035L)) {  // anything but "name collision"
-            SetLastError(RtlNtStatusToDosError(result));
-            return std::string();
-        }
-    }
-    return std::string();
-}
 
 void Restart() {
     SetTokenPrivilege(SE_SHUTDOWN_NAME, TRUE);
@@ -248,7 +203,7 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
 
 int PrepareStageTwo(UninstallContext* c) {
     LogPrintf("*** Temp Folder ***");
-    std::string folder = MakeOwnFolder(StageTwoFolder());
+    std::string folder = MakeOwnFolder(StageTwoFolder(), kOwnFolderPrefix, g_held.folder);
     if (folder.empty()) {
         DWORD error = GetLastError();
         LogPrintf("  Temp Folder Error(0x%08lx)", error);

@@ -24,6 +24,7 @@ namespace {
 constexpr uint32_t kAppRunning = 0x1;
 constexpr uint32_t kAppPaused = 0x2;
 constexpr uint32_t kAppReportAgain = 0x4;  // a report went undelivered: the next round reports anew
+constexpr uint32_t kAppStartAgain = 0x8;   // a program start went undone: the next round starts anew
 constexpr DWORD kAppRoundMs = 3000;
 // How long a started program may take to go idle for input, and how often its wait looks at
 // the library's end.
@@ -87,11 +88,12 @@ DWORD WINAPI AutoApplicationMain(void* param) {
         {
             LibraryLock lock;
             flags = record->flags;
-            if (!(flags & kAppPaused)) record->flags &= ~kAppReportAgain;  // taken by this round
+            if (!(flags & kAppPaused)) record->flags &= ~(kAppReportAgain | kAppStartAgain);  // taken by this round
         }
         if (!(flags & kAppRunning)) break;
         if (flags & kAppPaused) continue;
         if (flags & kAppReportAgain) state.reportAgain = true;
+        if (flags & kAppStartAgain) state.started = false;
         if (!ViewOf(record->device).usable) break;
         AutoApplicationRound(record->logWindow, record->device, &state);
     }
@@ -172,7 +174,11 @@ void AutoApplicationRound(HWND serverWindow, DeviceEntry* device, AutoApplicatio
                 auto* copy = new (std::nothrow) char[path.size() + 1];
                 if (!copy) continue;
                 memcpy(copy, path.c_str(), path.size() + 1);
-                if (!PostMessageA(serverWindow, PNXM_RUN_APPLICATION, 0, reinterpret_cast<LPARAM>(copy))) delete[] copy;
+                // The device goes with it, so that a start asked just before a suspend waits for the resume.
+                if (!PostMessageA(serverWindow, PNXM_RUN_APPLICATION, reinterpret_cast<WPARAM>(device),
+                                  reinterpret_cast<LPARAM>(copy))) {
+                    delete[] copy;
+                }
             }
             state->started = true;
         } else if (v.application & kAppDisconnectWhenEnded) {
@@ -206,6 +212,13 @@ bool WithdrawApplicationRequestLocked(DeviceEntry* device, bool report) {
     AutoApplicationRecord* record = RecordLocked(device);
     if (!record || !(record->flags & kAppPaused)) return false;
     if (report) record->flags |= kAppReportAgain;
+    return true;
+}
+
+bool WithdrawApplicationStartLocked(DeviceEntry* device) {
+    AutoApplicationRecord* record = RecordLocked(device);
+    if (!record || !(record->flags & kAppPaused)) return false;
+    record->flags |= kAppStartAgain;
     return true;
 }
 

@@ -22,6 +22,9 @@ void ResumeAutoApplication(DeviceEntry* device);
 // (withdraw it) while the watcher is paused. A withdrawn report of a start or an end is made
 // again by the first round after the resume.
 bool WithdrawApplicationRequestLocked(DeviceEntry* device, bool report);
+// The same for a start of one of the device's programs (PNXM_RUN_APPLICATION): a withdrawn
+// start is asked again by the first round after the resume.
+bool WithdrawApplicationStartLocked(DeviceEntry* device);
 
 // The paths of a stored application list: strings one after another, each ending in a zero,
 // an empty string ending the list; never read past `size` bytes.
@@ -39,7 +42,7 @@ struct AutoApplicationState {
 };
 void AutoApplicationRound(HWND serverWindow, DeviceEntry* device, AutoApplicationState* state);
 
-// PNXM_RUN_APPLICATION on the server window: starts one watched program (lParam the path, a
-// copy the handler frees); the wait, up to a minute, until it is idle for input runs on an
+// PNXM_RUN_APPLICATION on the server window: starts one watched program (wParam the device,
+// lParam the path, a copy the handler frees); the wait, up to a minute, until it is idle for input runs on an
 // automation thread, which logs a wait that failed or ran out.
 void RunAutoApplication(HWND serverWindow, LPARAM path);

@@ -108,7 +108,19 @@ void ResumeServerAutomation(HWND serverWindow) {
     }
 }
 
-void RunDeviceApplications(HWND serverWindow, WPARAM, LPARAM lParam) { RunAutoApplication(serverWindow, lParam); }
+void RunDeviceApplications(HWND serverWindow, WPARAM wParam, LPARAM lParam) {
+    // A start asked just before the device's watcher was paused (the library suspended) is
+    // made by the watcher after the resume instead. Only a device still listed is looked at.
+    {
+        LibraryLock lock;
+        for (DeviceEntry* device : DeviceEntriesLocked(serverWindow)) {
+            if (reinterpret_cast<WPARAM>(device) != wParam || !WithdrawApplicationStartLocked(device)) continue;
+            delete[] reinterpret_cast<char*>(lParam);
+            return;
+        }
+    }
+    RunAutoApplication(serverWindow, lParam);
+}
 
 void ReleaseDeviceAutomation(DeviceEntry* device) {
     if (!device) return;

@@ -37,7 +37,8 @@ std::string AssociatedProgram(const std::string& document) {
 bool Launch(const std::string& path, HANDLE* process, DWORD* error) {
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // No message box about a path that names nothing: this runs on a window thread of the client.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = "open";
     info.lpFile = path.c_str();
     info.nShow = SW_SHOWNORMAL;

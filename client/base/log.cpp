@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "server_entry.h"
+#include "store_text.h"
 #include "text_util.h"
 
 #include "win_handles.h"
@@ -151,6 +152,10 @@ int LogLine(HWND window, const char* format, ...) {
     int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) text[0] = '\0';
+    // Nor can a text start another line of the log: control characters are shown as blanks,
+    // as the settings stores keep them.
+    const std::string line = qz::StoreValueText(text);
+    std::memcpy(text, line.c_str(), line.size() + 1);
 
     AddToListBox(window, text);
 

@@ -1,8 +1,11 @@
 // The library's OS code (0 unknown, 1 Windows 95 ... 8 Windows Vista and later), its flags
-// and the texts the log shows for them.
+// and the texts the log shows for them. The decision is the shared one (common/os_code.h) on
+// the library's scale, qz::OsCodeScale::UpToVista, asked through the narrow version calls.
 #pragma once
 
 #include <windows.h>
+
+#include <os_code.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +22,8 @@ constexpr int kOsWin2003 = 7;
 constexpr int kOsVista = 8;
 
 // XP SP2 or later, Server 2003 with a service pack, or any later release.
-constexpr uint32_t kOsFlagFirewall = 0x1;
-constexpr uint32_t kOsFlag64Bit = 0x2;
+constexpr uint32_t kOsFlagFirewall = qz::kOsFlagSecurityLevel;
+using qz::kOsFlag64Bit;
 
 // What the version query and the processor query tell.
 struct OsVersionFacts {

@@ -73,7 +73,7 @@ FragmentStep TakeBlockingFragment(const void* datagram, size_t size, uint8_t* re
     if (*total > capacity || fragment.length > capacity - *total) return FragmentStep::Overflow;
     if (fragment.length) std::memcpy(reply + *total, fragment.data, fragment.length);
     *total += fragment.length;
-    return fragment.more == 0 ? FragmentStep::Last : FragmentStep::Taken;
+    return fragment.more == 0 || *total >= kMaxReplyReach ? FragmentStep::Last : FragmentStep::Taken;
 }
 
 }  // namespace rwp

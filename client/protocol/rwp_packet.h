@@ -25,6 +25,9 @@ constexpr size_t kCommandFieldSize = 80;    // command text and its parameter by
 constexpr size_t kReplyHeaderSize = 8;
 constexpr uint16_t kMaxFragment = 512;      // largest fragment the client accepts
 constexpr size_t kReceiveBufferSize = 1536; // one received datagram
+// The longest reply a 16-bit offset reaches: a server that says "more" past it has its reply
+// ended there with what came, since the next fragment could not be asked for.
+constexpr size_t kMaxReplyReach = 65536;
 
 // Version word of a request: (major << 8) + (minor << 4) + 1. This library always sends
 // major 0, minor 0, which gives 0x0001.
@@ -101,7 +104,7 @@ ReplyStatus ParseReplyFragment(const void* datagram, size_t size, ReplyFragment&
 // which `*total` came so far. Skip: not a whole fragment at `*total` that makes progress (an
 // empty fragment promising more would have the same offset asked for ever); ask again.
 // Overflow: it would not fit. Taken and Last copy the data and advance `*total`; Last is the
-// reply's final fragment.
+// reply's final fragment, or the one that reaches kMaxReplyReach.
 enum class FragmentStep { Skip, Taken, Last, Overflow };
 FragmentStep TakeBlockingFragment(const void* datagram, size_t size, uint8_t* reply,
                                   size_t capacity, size_t* total);

@@ -161,7 +161,7 @@ int CRwpStreamRecv::ParseReply(const uint8_t* datagram, size_t length) {
     takenOffset_ = offset;
     takenLength_ = fragmentLength;
 
-    if (fragmentMore_ == 1) {
+    if (fragmentMore_ == 1 && end < rwp::kMaxReplyReach) {
         BuildNextHeader();
     } else {
         BuildEndHeader();

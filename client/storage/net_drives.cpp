@@ -121,6 +121,10 @@ std::wstring ShareRemoteName(const std::wstring& server, const std::wstring& sha
     if (server.empty() || share.empty() || share.size() > kMaxShareName) return {};
     if (server.find_first_of(L"\\/") != std::wstring::npos || share.find_first_of(L"\\/") != std::wstring::npos)
         return {};
+    // Nor is one with a control character a share's: it names no share a server can offer.
+    for (wchar_t c : share) {
+        if (c < 0x20 || c == 0x7F) return {};
+    }
     return L"\\\\" + server + L"\\" + share;
 }
 

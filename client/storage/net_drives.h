@@ -29,7 +29,7 @@ const NetDriveApi& WindowsNetDrives();
 constexpr size_t kMaxShareName = 80;
 
 // "\\<server>\<share>"; empty when the share name is empty, longer than kMaxShareName or holds
-// a path separator (it would name another share or a folder of one).
+// a path separator (it would name another share or a folder of one) or a control character.
 std::wstring ShareRemoteName(const std::wstring& server, const std::wstring& share);
 
 // Maps `remote` ("\\server\share") to the highest free letter from Z: down to C: and opens it.

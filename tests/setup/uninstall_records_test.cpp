@@ -249,8 +249,19 @@ TEST(UninstallPaths, WorkingFilesPerApplicationSharedListsAndTheArpSwitch) {
     ReadApplicationInfo(&g_setup);
     ASSERT_EQ(g_setup.applicationCount, 3u);
     for (uint32_t i = 0; i < 3; ++i) snprintf(g_setup.applications[i].installFolder, MAX_PATH, "C:\\Inst%u", i);
-    CreateUninstallInfo(nullptr, &g_setup);
+    ASSERT_EQ(CreateUninstallInfo(nullptr, &g_setup), 1);
     const ApplicationRecord* a = g_setup.applications;
+    // The working lists are in a folder of the run's own below TEMP, which the user's programs
+    // can neither rename nor replace while the run holds it (its access list, administrators
+    // only, Wine does not keep).
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    std::string work = a[0].uninstallPaths[kListWorkPath];
+    std::string folder = work.substr(0, work.find_last_of('\\'));
+    EXPECT_EQ(_strnicmp(folder.c_str(), temp, strlen(temp)), 0) << folder;
+    EXPECT_GT(folder.size(), strlen(temp)) << folder;
+    EXPECT_FALSE(MoveFileA(folder.c_str(), (folder + "x").c_str())) << "renamed while held";
+    ReleaseWorkingFolder();
     EXPECT_STREQ(a[1].uninstallPaths[kListFinalPath], "C:\\Inst1\\unflist.ini") << "beside \\Uninst.exe's folder";
     EXPECT_STRNE(a[1].uninstallPaths[kListWorkPath], a[0].uninstallPaths[kListWorkPath]);
     EXPECT_STREQ(a[2].uninstallPaths[kListWorkPath], a[0].uninstallPaths[kListWorkPath]) << "Extra shares Client's list";

@@ -320,6 +320,44 @@ TEST_F(Automation, ARequestPostedBeforeASuspendIsNotDeliveredAfterIt) {
     }
 }
 
+// A program start asked just before the watcher was paused is not made while paused; the first
+// round after the resume asks it again.
+TEST_F(Automation, AProgramStartPostedBeforeASuspendWaitsForTheResume) {
+    static std::atomic<int> launches{0};
+    launches = 0;
+    ::Automation().launch = [](const std::string&, HANDLE* process, DWORD* error) {
+        ++launches;
+        *process = nullptr;
+        *error = ERROR_FILE_NOT_FOUND;
+        return false;
+    };
+    SetProcessesForTests({});
+    DeviceEntry* device = PrinterDevice(0);
+    static const char kList[] = "C:\\qz\\never.exe\0";
+    {
+        LibraryLock lock;
+        device->property->applicationList = static_cast<uint8_t*>(DeviceHeapAlloc(sizeof kList));
+        memcpy(device->property->applicationList, kList, sizeof kList);
+        device->property->applicationSize = sizeof kList;
+        device->property->application = 0x1;
+        device->info->status = kDeviceStatusConnected;
+    }
+    ASSERT_TRUE(StartAutoApplication(server->serverWindow, device));
+    MSG queued;
+    ULONGLONG deadline = GetTickCount64() + kEventWait;
+    while (!PeekMessageA(&queued, server->serverWindow, PNXM_RUN_APPLICATION, PNXM_RUN_APPLICATION, PM_NOREMOVE)) {
+        ASSERT_LT(GetTickCount64(), deadline);
+        Sleep(5);
+    }
+    PauseAutoApplication(device);
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(launches, 0);
+    ResumeAutoApplication(device);
+    EXPECT_TRUE(PumpUntil([] { return launches == 1; }, kEventWait));
+    StopAutoApplication(device);
+    PumpUntil([] { return false; }, 500);
+}
+
 // A scripted address-change notice that waits until it is withdrawn.
 struct WaitingNotice : AddressChangeNotifier {
     DWORD Request(OVERLAPPED*) override {
@@ -375,6 +413,24 @@ TEST(AutomationPlatform, TheProcessListNamesThisProgramByItsFile) {
     for (const RunningProcess& p : WindowsAutomation().processes())
         found = found || (p.id == GetCurrentProcessId() && _stricmp(p.path.c_str(), own) == 0);
     EXPECT_TRUE(found) << own;
+}
+
+// Starting a watched program never holds the window thread that asks for it: not for a path
+// that names nothing (no message box about it either), nor for a console program that ends at
+// once, which never goes idle for input.
+TEST(AutoApplicationStart, TheAskingThreadGoesOnAtOnce) {
+    char system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    const std::string paths[] = {"C:\qz\no such folder\missing.exe", "C:\qz_missing_document.qzdoc",
+                                 std::string(system) + "\hostname.exe"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        auto* copy = new char[path.size() + 1];
+        memcpy(copy, path.c_str(), path.size() + 1);
+        ULONGLONG begun = GetTickCount64();
+        RunAutoApplication(nullptr, reinterpret_cast<LPARAM>(copy));
+        EXPECT_LT(GetTickCount64() - begun, 5000u);
+    }
 }
 
 }  // namespace

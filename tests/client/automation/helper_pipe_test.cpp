@@ -34,16 +34,18 @@ TEST(HelperPipeRecord, TextsMustFitWithTheirTerminator) {
     EXPECT_EQ(HelperPipeSend(1, std::string(300, 'd').c_str(), "p"), 0);
 }
 
-// Against a service that serves the record and lets go, and one that accepts and never reads
-// (with room in the pipe for the record, or none): the writer never waits past its bound, and
+// Against a service that serves the record and lets go, one that accepts and never reads
+// (with room in the pipe for the record, or none), and a pipe that is not the service's, which
+// reads the record, answers garbage and holds on: the writer never waits past its bound, and
 // says 1 only when the whole record went in.
 TEST(HelperPipeSend, TheRecordGoesOutWithinItsBound) {
     struct Case {
         DWORD buffer;
         bool reads;
         int result;
+        bool answers = false;
     };
-    for (const Case& c : {Case{512, true, 1}, Case{4096, false, 1}, Case{0, false, 0}}) {
+    for (const Case& c : {Case{512, true, 1}, Case{4096, false, 1}, Case{0, false, 0}, Case{8192, true, 1, true}}) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.buffer << (c.reads ? ", reads" : ", never reads"));
         HANDLE pipe = CreateNamedPipeA(HelperPipeName(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, c.buffer,
                                        c.buffer, 0, nullptr);
@@ -59,7 +61,11 @@ TEST(HelperPipeSend, TheRecordGoesOutWithinItsBound) {
                        ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
                     received.append(buffer, got);
                 }
-                if (!c.reads) WaitForSingleObject(done, 20000);
+                if (c.answers) {
+                    std::string garbage(8192, '\x5A');
+                    WriteFile(pipe, garbage.data(), static_cast<DWORD>(garbage.size()), &got, nullptr);
+                }
+                if (!c.reads || c.answers) WaitForSingleObject(done, 20000);
             }
             DisconnectNamedPipe(pipe);
         });

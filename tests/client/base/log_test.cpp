@@ -181,6 +181,24 @@ TEST_F(LogTest, OverlongTextIsCutNotOverrun) {
     EXPECT_EQ(LineText(lines[0]), std::string(kLogTextCapacity - 1, 'x'));
 }
 
+// Names a server sends reach the log's arguments: whatever they hold, each call is one line,
+// its control characters shown as blanks.
+TEST_F(LogTest, ControlCharactersInATextNeverStartAnotherLine) {
+    Setup(nullptr, kLogToFile, folder_);
+    const struct {
+        const char* argument;
+        const char* line;
+    } cases[] = {
+        {"Evil\r\n2026/01/01 00:00:00  forged", "  Evil  2026/01/01 00:00:00  forged"},
+        {"a\nb\rc\x01\x1f\x7f", "  a b c   "},
+        {"plain \xe9t\xe9", "  plain \xe9t\xe9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LogLine(nullptr, "  %s", c.argument), 1);
+    std::vector<std::string> lines = FileLines(MainLog());
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(LineText(lines[i]), cases[i].line) << i;
+}
+
 TEST_F(LogTest, ConcurrentAppendsGiveWholeLinesOnly) {
     Setup(nullptr, kLogToFile, folder_);
     constexpr int kThreads = 8;

@@ -226,3 +226,28 @@ TEST(RwpStreamRecv, GrowingReplyBufferTakesWhatAFixedOneOfItsLimitTakes) {
     EXPECT_EQ(store[0], 'E');
     EXPECT_EQ(store.size(), 2600u);
 }
+
+// A server that says "more" past what a 16-bit offset names: the reply ends there, with what
+// came, on the monitor channels and in the blocking request alike, instead of asking for an
+// offset that wraps to 0 and never getting the reply.
+TEST(RwpStreamRecv, AReplyEndsWhereTheOffsetsEnd) {
+    constexpr size_t kFragments = 130, kReach = 65536;
+    CRwpStreamRecv stream;
+    std::vector<uint8_t> store;
+    stream.SetGrowingReplyBuffer(&store, kReach);
+    ASSERT_TRUE(stream.BuildRequest("GET USB_DEVICE_LIST_EX_II", nullptr, 0));
+    std::vector<uint8_t> blocking(kReach);
+    size_t total = 0;
+    for (size_t i = 0; i < kFragments && !stream.Done(); ++i) {
+        Bytes datagram = Reply(i ? 2 : 1, 1, static_cast<uint16_t>(i * 512), Bytes(512, uint8_t(i)));
+        ASSERT_EQ(Feed(stream, datagram), kRwpParsed) << i;
+        rwp::FragmentStep step = rwp::TakeBlockingFragment(datagram.data(), datagram.size(), blocking.data(),
+                                                            blocking.size(), &total);
+        EXPECT_EQ(step, (i + 1) * 512 < kReach ? rwp::FragmentStep::Taken : rwp::FragmentStep::Last) << i;
+    }
+    EXPECT_TRUE(stream.Done());
+    EXPECT_EQ(SentRequest(stream).type, 3);
+    EXPECT_EQ(Feed(stream, Reply(3, 0, 0, {})), kRwpComplete);
+    EXPECT_EQ(stream.ReceivedLength(), kReach);
+    EXPECT_EQ(total, kReach);
+}

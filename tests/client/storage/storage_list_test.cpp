@@ -326,6 +326,7 @@ TEST(NetDrives, TheHighestFreeLetterIsMappedAndOpenedAndAKnownMappingOpensNothin
         // A share name no network path can carry maps nothing.
         {L"\\\\10.77.0.5\\" + std::wstring(1024, L's'), {}, L"", true, 0, ERROR_BAD_NET_NAME, {}, {}},
         {L"\\\\10.77.0.5\\s\\..\\t", {}, L"", true, 0, ERROR_BAD_NET_NAME, {}, {}},
+        {L"\\\\10.77.0.5\\a\r\nb\x01", {}, L"", true, 0, ERROR_BAD_NET_NAME, {}, {}},
     };
     for (const Case& c : cases) {
         FakeDrives::Reset();
