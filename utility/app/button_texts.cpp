@@ -7,22 +7,18 @@
 
 namespace {
 
-struct OwnButtonLabel {
+struct OwnLabel {
     const wchar_t* key;
     const wchar_t* label;
 };
-const OwnButtonLabel kOwnLabels[] = {
+
+const OwnLabel kOwnButtonLabels[] = {
     {L"OK", L"OK"},           {L"CANCEL", L"Cancel"},       {L"APPLY", L"Apply"},
     {L"YES", L"Yes"},         {L"NO", L"No"},               {L"CLOSE", L"Close"},
     {L"ADD", L"&Add"},        {L"DELETE", L"&Delete"},      {L"UP", L"Move &up"},
     {L"DOWN", L"Move do&wn"}, {L"SHOW", L"&Show"},          {L"HIDE", L"&Hide"},
     {L"EFFECT", L"&Effect"},  {L"REFERENCE", L"&Browse..."}, {L"SERVER", L"&Web page"},
     {L"SETUP", L"&Set up..."}, {L"CONFIRM", L"&Printers..."},
-};
-
-struct OwnLabel {
-    const wchar_t* key;
-    const wchar_t* label;
 };
 
 const OwnLabel kOwnMenuLabels[] = {
@@ -63,11 +59,7 @@ std::wstring TabText(const wchar_t* key) {
 
 std::wstring ButtonText(const wchar_t* key) {
     std::wstring text = IniText(g_app.iniPath, L"BUTTON", key, 128);
-    if (!text.empty() || !key) return text;
-    for (const auto& own : kOwnLabels) {
-        if (_wcsicmp(own.key, key) == 0) return own.label;
-    }
-    return key;  // a key of its own still names the button
+    return !text.empty() || !key ? text : OwnLabelOf(kOwnButtonLabels, key);
 }
 
 void SetButtonText(HWND dialog, int control, const wchar_t* key) {
