@@ -25,15 +25,37 @@ bool HasIniValue(const char* ini, const char* section, const char* key) {
     return GetPrivateProfileStringA(section, key, "", value, sizeof value, ini) > 0;
 }
 
+// The 8-bit name of the program's path holds every character of its real name: a folder named
+// outside this system's code page reaches the 8-bit calls with "?" in place of those.
+bool ProgramPathFitsCodePage() {
+    wchar_t wide[MAX_PATH] = L"";
+    if (!GetModuleFileNameW(nullptr, wide, MAX_PATH)) return false;
+    char narrow[MAX_PATH * 2] = "";
+    BOOL lost = FALSE;
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow, sizeof narrow, nullptr, &lost) > 0 &&
+           !lost;
+}
+
+// Language.ini cannot be read: the fixed text, as no script text is there to show.
+bool NoScriptFile(const SetupContext& c) {
+    if (!IsSilent(c)) {
+        MessageBoxA(nullptr, "The file specified does not exist. This program will abort.", "Install",
+                    MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
+    }
+    return false;
+}
+
 bool CheckScriptFiles(SetupContext& c) {
+    if (!ProgramPathFitsCodePage()) {
+        LogPrintf("  The program's folder cannot be named in this system's code page.");
+        return NoScriptFile(c);
+    }
     if (!HasIniValue(c.languageIni, "FONT", "STANDARD")) {
-        if (!IsSilent(c)) {
-            MessageBoxA(nullptr, "The file specified does not exist. This program will abort.", "Install",
-                        MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
-        }
-        return false;
+        LogPrintf("  No [FONT] STANDARD in %s", c.languageIni);
+        return NoScriptFile(c);
     }
     if (!HasIniValue(c.copyFileIni, "FOLDER", "INSTALL")) {
+        LogPrintf("  No [FOLDER] INSTALL in %s", c.copyFileIni);
         if (!IsSilent(c)) {
             ShowIniMessageBox(nullptr, c.languageIni, "ERROR", "MESSAGE_05", "TITLE", MB_ICONEXCLAMATION, {}, TRUE);
         }

@@ -54,6 +54,7 @@ CASES = [
      None, CHECK_FAILED, ["  [QuelboPlus] The uninstall records leave their folder: C:\\qz.ini"]),
     ("component_ini_leaves_its_folder", (), {"CopyFile.ini": lambda t: t.replace("INIFILE=Component.ini", "INIFILE=..\\Component.ini")},
      None, CHECK_FAILED, ["  [QuelboPlus] The uninstall records leave their folder: ..\\Component.ini"]),
+    ("medium \u65e5\u672c", (), {}, None, NO_SCRIPT, ["  The program's folder cannot be named in this system's code page."]),
     ("no_first_list_entry", (), {os.path.join("English", "Setup.ini"): lambda t: t.replace("LIST_00=", "LIST_07=")}, None, NO_SCRIPT,
      ["  There is no application to be installed."]),
     ("program_not_listed", (), {"Component.ini": lambda t: t.replace("EXECFILE=usbhelper.exe", "EXECFILE=unlisted.exe")},
