@@ -237,9 +237,12 @@ bool RunConnectDisconnect(const ConnectRequest& request, const ConnectTarget& ta
             LogLine(log, "  --> Connect/DisConnect: Error.");
         } else {
             if (connect) taken = std::max(taken, i + 1);
-            if (connect && i == 0) {
+            // The connect action follows the server: set once it has given the device to this
+            // PC, cleared once it has let it go, so that a port the driver then fails to attach
+            // or detach leaves no action behind that the next list update would reconnect for.
+            if (i == 0) {
                 LibraryLock lock;
-                if (!request.device->removed) request.device->connectAction = request.action;
+                if (!request.device->removed) request.device->connectAction = connect ? request.action : 0;
             }
             uint32_t stuck = 0;
             bool reached =

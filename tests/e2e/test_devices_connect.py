@@ -302,17 +302,24 @@ def test_an_installation_wait_ends_soon_after_its_device_goes(rig):
 
 def test_a_disconnect_whose_port_never_detaches_fails_after_one_wait(rig):
     """The server frees the device but the driver keeps its port attached: Result 6 after one
-    driver wait (no second command: the server took the first), then End."""
+    driver wait (no second command: the server took the first), then End. The device asked to
+    reconnect when freed is not reconnected: the server let it go because this PC asked."""
     h, sim, bridge = rig
     sim.plug(B, name="Clinging", port="1", location="9-1")
     server = start(h, [B])[B]
     device = device_of(h, server, "Clinging", FREE)["device"]
+    ok(h.command("setdeviceproperty %s property=2" % device))
     assert run(h, "connect %s wait=0" % device, device)[1] == ("PNXN_CONNECT", RESULT, 0)
     assert bridge.ask("hold %s 9-1 2" % B) == "OK"
     begun = time.monotonic()
     assert run(h, "disconnect %s" % device, device)[-2:] == [("PNXN_DISCONNECT", RESULT, 6), ("PNXN_DISCONNECT", END, 0)]
     assert time.monotonic() - begun < 45
     assert len(sim.commands(B, kind="disconnect")) == 1 and user_of(sim, B, "Clinging") is None
+    ok(h.command("renewdevices %s mode=2" % server))
+    assert device_of(h, server, "Clinging", FREE)
+    entry = ok(h.command("deviceentry %s" % device))
+    assert (entry["action"], entry["pending"]) == (0, 0)
+    assert len(sim.commands(B, kind="connect")) == 1
 
 
 def test_a_handler_that_renews_the_list_during_a_phase_crashes_nothing(rig):
