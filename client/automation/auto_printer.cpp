@@ -389,7 +389,7 @@ bool StartAutoPrinter(DeviceEntry* device, std::vector<PrinterPair> pairs, bool 
         if (p.port.size() > 31) p.port.resize(31);
     }
     r->control = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    r->thread = r->control ? StartAutomationThread(AutoPrinterMain, r, StopPrinterThread) : nullptr;
+    r->thread = r->control ? StartAutomationThread(AutoPrinterMain, r, StopPrinterThread, true) : nullptr;
     if (!r->thread) {
         if (r->control) CloseHandle(r->control);
         delete r;

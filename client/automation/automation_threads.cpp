@@ -22,6 +22,7 @@ struct Running {
     DWORD id;
     AutomationThreadStop stop;  // null once the thread has let go of its context
     void* context;
+    bool ownsContext;
 };
 
 std::vector<Running> g_running;  // library lock
@@ -46,7 +47,7 @@ DWORD WINAPI AutomationThreadMain(void* param) {
 
 }  // namespace
 
-HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, AutomationThreadStop stop) {
+HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, AutomationThreadStop stop, bool ownsContext) {
     auto* launch = new (std::nothrow) Launch{main, context};
     if (!launch) return nullptr;
     LibraryLock lock;
@@ -56,7 +57,7 @@ HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, Automat
         delete launch;
         return nullptr;
     }
-    g_running.push_back({id, stop, context});
+    g_running.push_back({id, stop, context, ownsContext});
     return thread;
 }
 
@@ -80,12 +81,15 @@ void AutomationThreadLeaving() {
     }
 }
 
-bool WaitAutomationThreads(DWORD ms) {
+namespace {
+
+// Tells every thread to end and waits up to `ms` until none of those `counted` counts runs.
+bool TellAndWait(DWORD ms, bool (*counted)(const Running&)) {
     ULONGLONG deadline = GetTickCount64() + ms;
     for (;;) {
         {
             LibraryLock lock;
-            if (g_running.empty()) return true;
+            if (std::none_of(g_running.begin(), g_running.end(), counted)) return true;
             // Told again on every round: a thread started meanwhile hears it too.
             for (const Running& r : g_running) {
                 if (r.stop) r.stop(r.context);
@@ -95,4 +99,17 @@ bool WaitAutomationThreads(DWORD ms) {
         if (ms != INFINITE && now >= deadline) return false;
         ServeSentMessages(ms == INFINITE ? kLookAgainMs : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kLookAgainMs)));
     }
+}
+
+}  // namespace
+
+bool EndOwningAutomationThreads(DWORD ms) {
+    if (TellAndWait(ms, [](const Running& r) { return r.ownsContext; })) return true;
+    LibraryLock lock;
+    std::erase_if(g_running, [](const Running& r) { return r.ownsContext; });
+    return false;
+}
+
+bool WaitAutomationThreads(DWORD ms) {
+    return TellAndWait(ms, [](const Running&) { return true; });
 }

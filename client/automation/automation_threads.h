@@ -14,9 +14,11 @@
 using AutomationThreadStop = void (*)(void* context);
 
 // Starts main(context) suspended: the caller resumes it once its record is complete. `stop`
-// with `context` tells the thread to end. The handle is the caller's to close; null when the
-// thread cannot be made.
-HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, AutomationThreadStop stop);
+// with `context` tells the thread to end. `ownsContext`: the thread frees its context itself
+// and holds what it uses, so that the library's end may let it go (EndOwningAutomationThreads).
+// The handle is the caller's to close; null when the thread cannot be made.
+HANDLE StartAutomationThread(LPTHREAD_START_ROUTINE main, void* context, AutomationThreadStop stop,
+                             bool ownsContext = false);
 
 // Waits up to `ms` for a thread started here to end (serving sent messages meanwhile). One that
 // has not ended by then is let go: no stop reaches its context any more and the library's end
@@ -26,6 +28,12 @@ bool EndAutomationThread(HANDLE thread, DWORD ms);
 
 // A thread's last word before it frees its context: no stop reaches the context afterwards.
 void AutomationThreadLeaving();
+
+// Tells every automation and watcher thread to end and waits up to `ms` for those that own
+// their context; any of them still running then (one held inside a spooler call) is let go and
+// ends later on its own, keeping the library loaded until it has. True when none was let go.
+// No lock may be held.
+bool EndOwningAutomationThreads(DWORD ms);
 
 // Tells every automation and watcher thread to end and waits up to `ms` (INFINITE: until they
 // have), serving sent messages meanwhile; a thread started during the wait is told too. True

@@ -95,7 +95,10 @@ bool EndLibraryThreads(HWND log) {
     } else {
         JoinConnectQueueWorker();
     }
-    bool ended = WaitAutomationThreads(kThreadEndWaitMs) && !ConnectWorkerRuns();
+    // An Auto Printer held inside a spooler call owns its record and holds the library: it is
+    // let go after a short wait instead of holding the caller.
+    bool ended = EndOwningAutomationThreads(kOwningThreadEndWaitMs);
+    ended = WaitAutomationThreads(kThreadEndWaitMs) && !ConnectWorkerRuns() && ended;
     LogLine(log, ended ? "*** Every library thread has ended ***" : "*** Library threads are still running ***");
     return ended;
 }

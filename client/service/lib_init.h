@@ -20,6 +20,9 @@ int OneTimeUninitialize();
 // No lock may be held.
 bool EndLibraryThreads(HWND log);
 constexpr DWORD kThreadEndWaitMs = 60000;
+// How long the threads that own their records (Auto Printer) are waited for before they are
+// let go to end on their own.
+constexpr DWORD kOwningThreadEndWaitMs = 3000;
 
 // The reassembly size of a monitor channel's reply.
 constexpr size_t kMonitorReassemblySize = 65536;

@@ -38,34 +38,51 @@ def test_unregister_inside_each_phase_then_unload(lan_ns, harness, bridge, phase
         assert h.command("help")["ok"]
 
 
-def test_unregister_and_unload_beside_a_spooler_hung_in_enum_printers(paths, monkeypatch):
-    """The printer watcher hangs inside EnumPrinters: unregistration and FreeLibrary return,
-    the process runs on, and once the spooler answers again the watcher ends on its own."""
+def test_unregister_and_unload_beside_a_spooler_hung_in_enum_printers(lan_ns, paths, monkeypatch):
+    """The printer watcher and a device's Auto Printer hang inside EnumPrinters: unregistration
+    and FreeLibrary return, the process runs on, and once the spooler answers again both
+    threads end on their own."""
     monkeypatch.setenv("QZ_DLLOVERRIDES", "winspool.drv=n,b")
     monkeypatch.setenv("QZ_FAKE_SPOOLER", "e2e_hung_enum_%d" % os.getpid())
     h = Harness(paths)
-    try:
-        ok(h.command("fakespooler hang=0"))
-        ok(h.command("register"))
-        ok(h.command("fakespooler hang=1"))
+
+    def entered(count):
         deadline = time.monotonic() + 30  # the watcher looks every 5 s
-        while h.command("fakespooler")["entered"] == 0:
-            assert time.monotonic() < deadline, "the printer watcher never asked the spooler"
+        while h.command("fakespooler")["entered"] < count:
+            assert time.monotonic() < deadline, "the spooler was not asked %d times" % count
             time.sleep(0.5)
-        timings = {}
-        for step in ("unregister", "unload"):
-            began = time.monotonic()
-            result = h.command(step, timeout=90)
-            timings[step] = time.monotonic() - began
-            assert result["result"] == 1, result
-        print("unregister %.1f s, FreeLibrary %.1f s" % (timings["unregister"], timings["unload"]))
-        assert timings["unregister"] < 15 and timings["unload"] < 10
-        time.sleep(5)
-        assert h.proc.poll() is None, h.stderr
-        ok(h.command("fakespooler hang=0"))
-        time.sleep(5)  # the watcher ends and takes the library with it
-        assert h.proc.poll() is None, h.stderr
-        assert h.command("help")["ok"]
+
+    try:
+        with Simulator([B], netns=lan_ns, discovery=True, max_seconds=280) as sim:
+            sim.plug(B, name="Stuck", port="1", location="8-1", interfaces=[[7, 1]])
+            ok(h.command("fakespooler hang=0"))
+            # A registry store of its own, which keeps the device's printer list.
+            ok(h.command("register location=HCU\\Software\\QZ-hung-enum-%d" % os.getpid()))
+            server = start(h, [B])[B]
+            device = device_of(h, server, "Stuck")["device"]
+            ok(h.command("fakespooler hang=1"))
+            entered(1)  # the printer watcher
+            settings = ok(h.command("deviceinfo %s" % device))["info"]
+            # Auto Printer on, watching a printer list of the device's own (its start asks the
+            # spooler on its own thread only).
+            ok(h.command("setdeviceproperty %s property=%d printer=%d manual=QZStuckJet" % (
+                device, settings["property"] | 0x8, settings["printer"] | 0x1 | 0x4)))
+            ok(h.command("renewdevices %s mode=2" % server))
+            entered(2)  # the device's Auto Printer
+            timings = {}
+            for step in ("unregister", "unload"):
+                began = time.monotonic()
+                result = h.command(step, timeout=90)
+                timings[step] = time.monotonic() - began
+                assert result["result"] == 1, result
+            print("unregister %.1f s, FreeLibrary %.1f s" % (timings["unregister"], timings["unload"]))
+            assert timings["unregister"] < 15 and timings["unload"] < 10
+            time.sleep(5)
+            assert h.proc.poll() is None, h.stderr
+            ok(h.command("fakespooler hang=0"))
+            time.sleep(5)  # the threads end and take the library with them
+            assert h.proc.poll() is None, h.stderr
+            assert h.command("help")["ok"]
     finally:
         h.command("fakespooler hang=0")
         h.close()

@@ -5,9 +5,10 @@
 //                                          "locations","serial","vid","pid","interfaces",
 //                                          "classes","user","pc_name","status","previous_status",
 //                                          "status_ex","function","com_port","property","printer"
-//   setdeviceproperty DEVICE [property=N] [printer=N] [appbits=N] [app=PATH] [wait=MS]
+//   setdeviceproperty DEVICE [property=N] [printer=N] [appbits=N] [app=PATH] [wait=MS] [manual=PRINTER]
 //                                          PnxSetUsbDeviceInfo with those settings changed
-//                                          (wait: the waitTimer before an automatic disconnect)
+//                                          (wait: the waitTimer before an automatic disconnect;
+//                                          manual: PnxSetPrinterInfo with that one printer)
 //   defaultproperty [property=N] [printer=N]
 //                                          PnxSetDefaultPropertyInfo when a value is given, then
 //                                          PnxGetDefaultPropertyInfo -> "property","printer"
@@ -130,6 +131,10 @@ bool SetDeviceProperty(harness::Context& ctx, const harness::Args& args, harness
         property.applicationSize = static_cast<uint32_t>(list.size());
     }
     int result = set(ctx.service, device, &property);
+    // The device's own printer list (one printer), which a manual Auto Printer watches.
+    std::string manual = args.Get("manual", 99);
+    auto setPrinters = ctx.Bind<decltype(&PnxSetPrinterInfo)>(kOrdPnxSetPrinterInfo);
+    if (result == 1 && !manual.empty()) result = setPrinters ? setPrinters(ctx.service, device, manual.c_str(), 1) : 0;
     property.applicationList = ownList;
     property.applicationCount = ownCount;
     property.applicationSize = ownSize;
@@ -191,7 +196,7 @@ bool DeviceEntryFields(harness::Context& ctx, const harness::Args& args, harness
 HARNESS_COMMAND("deviceentry", "deviceentry DEVICE [busy=N] [action=N]", DeviceEntryFields);
 HARNESS_COMMAND("devices", "devices SERVER", Devices);
 HARNESS_COMMAND("deviceinfo", "deviceinfo DEVICE", DeviceInfo);
-HARNESS_COMMAND("setdeviceproperty", "setdeviceproperty DEVICE [property=N] [printer=N] [appbits=N] [app=PATH] [wait=MS]",
+HARNESS_COMMAND("setdeviceproperty", "setdeviceproperty DEVICE [property=N] [printer=N] [appbits=N] [app=PATH] [wait=MS] [manual=PRINTER]",
                  SetDeviceProperty);
 HARNESS_COMMAND("defaultproperty", "defaultproperty [property=N] [printer=N]", DefaultProperty);
 HARNESS_COMMAND("devicemarks", "devicemarks SERVER [remove=0|1] [keep=0|1]", DeviceMarks);
