@@ -39,7 +39,6 @@ struct AddressWatch {
     qz::Handle event;                    // auto-reset: a change, or the stop
     qz::Handle thread;
     std::atomic<bool> run{true};
-    std::atomic<unsigned> rebuilds{0};
     OVERLAPPED overlapped = {};          // the thread's waiting request
     std::atomic<int> holders{2};         // the thread and g_watch: the last to let go frees it
 };
@@ -48,14 +47,12 @@ void LetGo(AddressWatch* watch) {
     if (watch && --watch->holders == 0) delete watch;
 }
 
-// GUI thread: the running watcher. The rebuild count outlives it.
+// GUI thread: the running watcher.
 AddressWatch* g_watch = nullptr;
-std::atomic<unsigned> g_lastRebuilds{0};
 
-void Rebuild(AddressWatch& watch) {
+void Rebuild() {
     ForgetHostAddresses();
     BuildLocalAddressList();
-    g_lastRebuilds = ++watch.rebuilds;
 }
 
 DWORD WINAPI WatchThread(void* parameter) {
@@ -70,7 +67,7 @@ DWORD WINAPI WatchThread(void* parameter) {
             if (pending) watch.notifier->Cancel(&watch.overlapped);
             break;
         }
-        if (!pending || waited == WAIT_OBJECT_0) Rebuild(watch);
+        if (!pending || waited == WAIT_OBJECT_0) Rebuild();
     }
     PostMessageA(watch.service, PNXM_ADDRESS_WATCH_END, 0, 0);
     AutomationThreadLeaving();
@@ -96,7 +93,6 @@ bool StartAddressWatchWith(HWND service, AddressChangeNotifier& notifier, DWORD 
     watch->service = service;
     watch->notifier = &notifier;
     watch->pollInterval = pollInterval;
-    g_lastRebuilds = 0;
     watch->event.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     if (!watch->event) return false;
     watch->thread.reset(StartAutomationThread(WatchThread, watch.get(), StopWatchThread));
@@ -105,8 +101,6 @@ bool StartAddressWatchWith(HWND service, AddressChangeNotifier& notifier, DWORD 
     g_watch = watch.release();
     return true;
 }
-
-unsigned AddressWatchRebuildCount() { return g_lastRebuilds; }
 
 bool StartAddressWatch(HWND service) {
     return StartAddressWatchWith(service, SystemAddressChangeNotifier(), kAddressPollInterval);

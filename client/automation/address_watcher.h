@@ -29,7 +29,4 @@ constexpr DWORD kAddressPollInterval = 10000;  // ms
 // False when the event or the thread cannot be made.
 bool StartAddressWatchWith(HWND service, AddressChangeNotifier& notifier, DWORD pollInterval);
 
-// Number of times the running (or last) watcher rebuilt the local address list.
-unsigned AddressWatchRebuildCount();
-
 // StartAddressWatch / StopAddressWatch (watchers.h) run the watcher with the system notifier.

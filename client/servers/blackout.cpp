@@ -11,7 +11,6 @@
 #include "messages.h"
 #include "notify.h"
 #include "server_entry.h"
-#include "server_session.h"
 
 namespace {
 constexpr uint16_t kNetworkKindBlackout = 3;

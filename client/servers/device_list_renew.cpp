@@ -9,7 +9,7 @@
 #include "messages.h"
 #include "rwp_commands.h"
 #include "rwp_exchange.h"
-#include "server_session.h"
+#include "server_session_calls.h"
 
 namespace {
 constexpr size_t kDeviceListReplySize = 65536;

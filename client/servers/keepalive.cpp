@@ -14,7 +14,6 @@
 #include "messages.h"
 #include "search_reply.h"
 #include "server_entry.h"
-#include "server_session.h"
 #include "server_timers.h"
 #include "udp_socket.h"
 

@@ -14,7 +14,7 @@
 #include "search_socket.h"
 #include "server_list.h"
 #include "server_names.h"
-#include "server_session.h"
+#include "server_session_calls.h"
 #include "server_timers.h"
 #include "text_util.h"
 

@@ -18,7 +18,8 @@
 #include "notify.h"
 #include "row_index.h"
 #include "search_filter.h"
-#include "server_session.h"
+#include "server_analysis.h"
+#include "server_session_calls.h"
 #include "text_util.h"
 #include "win_handles.h"
 

@@ -30,9 +30,6 @@
 
 namespace {
 ServerAutomationHooks g_automation;
-ServerStorageHooks g_storage;
-constexpr int kServerWindowWidth = 550;
-constexpr int kServerWindowHeight = 600;
 constexpr int kDeviceListWidth = 200;
 constexpr int kLogListWidth = 344;
 constexpr const char* kLogRule = "--------------------------------------------------";
@@ -129,7 +126,7 @@ LRESULT OnDestroy(HWND window) {
     CloseServerChannels(window);
     DropPcNames(window);
     DestroyServerDevices(window);
-    if (g_storage.destroy) g_storage.destroy(window);
+    if (TheServerStorageHooks().destroy) TheServerStorageHooks().destroy(window);
     NotifyServer(window, entry, PNXET_DELETE, 0);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     // The client may have ended the whole service while it was told: then the row, and the
@@ -154,7 +151,7 @@ LRESULT OnRenew(HWND window, LPARAM mode) {
     bool quiet = mode == 1;
     if (!quiet) {
         RenewServerDevices(window);
-        if (g_storage.renew) g_storage.renew(window);
+        if (TheServerStorageHooks().renew) TheServerStorageHooks().renew(window);
         if (!SessionAlive(window, entry)) return 0;
     }
     StopSessionTimer(window);
@@ -300,35 +297,10 @@ LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     return qz::NoThrow([&] { return DispatchServerMessage(window, message, wParam, lParam); });
 }
 
-// Status word changes of a server status update; `type` as ApplyServerStatusUpdate takes it.
-uint16_t UpdatedStatus(uint16_t status, int type) {
-    switch (type) {
-    case 0:  // network error
-        return static_cast<uint16_t>((status | kServerStatusNetworkError) & ~kServerStatusGetStatus);
-    case 1:  // no device
-        return static_cast<uint16_t>((status | kServerStatusNoDevice) & ~kServerStatusGetStatus);
-    case 2:  // clear
-        return static_cast<uint16_t>(status &
-                                     ~(kServerStatusNoDevice | kServerStatusNetworkError | kServerStatusGetStatus));
-    case 3:  // get status
-        return static_cast<uint16_t>((status | kServerStatusGetStatus) &
-                                     ~(kServerStatusOverCurrent | kServerStatusNetworkError));
-    default:
-        return status;
-    }
-}
 }  // namespace
 
 void SetServerAutomationHooks(const ServerAutomationHooks& hooks) {
     g_automation = hooks;
-}
-
-void SetServerStorageHooks(const ServerStorageHooks& hooks) {
-    g_storage = hooks;
-}
-
-const ServerStorageHooks& TheServerStorageHooks() {
-    return g_storage;
 }
 
 bool RegisterServerWindowClass(HINSTANCE instance) {
@@ -343,28 +315,6 @@ bool RegisterServerWindowClass(HINSTANCE instance) {
 }
 
 void UnregisterServerWindowClass(HINSTANCE instance) { UnregisterClassA(kServerWindowClass, instance); }
-
-HWND CreateServerWindow(HWND service, const char* hardwareText, ServerEntry* entry) {
-    if (!entry) return nullptr;
-    return CreateWindowExA(0, kServerWindowClass, hardwareText ? hardwareText : "", WS_CAPTION | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, kServerWindowWidth, kServerWindowHeight, service, nullptr,
-                           g_lib.instance, entry);
-}
-
-void ApplyServerStatusUpdate(HWND serverWindow, int type, bool apply) {
-    ServerEntry* entry = ServerEntryOfWindow(serverWindow);
-    if (!entry) return;
-    bool changed;
-    {
-        LibraryLock lock;
-        if (!entry->record || !entry->record->info) return;
-        ServerInfo& info = *entry->record->info;
-        info.statusWordPrevious = info.statusWord;
-        if (apply) info.statusWord = UpdatedStatus(info.statusWord, type);
-        changed = info.statusWord != info.statusWordPrevious;
-    }
-    if (changed) NotifyServer(serverWindow, entry, PNXET_CHANGE, kServerChangeStatus);
-}
 
 void HandleSearchReply(HWND service, WPARAM wParam, LPARAM lParam) {
     // Every reply already waiting is taken on this one notice, so that each new server is

@@ -10,7 +10,7 @@
 #include "notify.h"
 #include "search_reply.h"
 #include "server_analysis.h"
-#include "server_session.h"
+#include "server_session_calls.h"
 #include "server_timers.h"
 
 namespace {

@@ -149,11 +149,14 @@ def without_exports(path):
 
 
 def without_button_texts(path):
+    """The message file without its [BUTTON], [MENU] and [TAB] sections."""
     text = open(path, "rb").read().decode("utf-16")
-    start = text.index("[BUTTON]")
-    end = text.find("\n[", start + 1)
+    for section in ("[BUTTON]", "[MENU]", "[TAB]"):
+        start = text.index(section)
+        end = text.find("\n[", start + 1)
+        text = text[:start] + (text[end + 1:] if end > 0 else "")
     with open(path, "wb") as f:
-        f.write((text[:start] + (text[end + 1:] if end > 0 else "")).encode("utf-16"))
+        f.write(text.encode("utf-16"))
 
 
 def blank_buttons(gui, dialog):
@@ -213,8 +216,14 @@ def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, br
             gui.must("post", dialog["hwnd"], rig.WM_COMMAND, PROPERTY, 0)
             box = gui.must("dialog", APPLY, 20000)
             assert blank_buttons(gui, box) == []
+            gui.screenshot_png(os.path.join(shots, "property_without_%s.png" % broken), box["rect"])
             gui.must("press", box["hwnd"], 2)
             gui.must("gone", box["hwnd"], 10000)
+            gui.must("post", dialog["hwnd"], rig.WM_COMMAND, HELP, 0)
+            menu = gui.must("menus", 10000)["menus"][0]
+            gui.screenshot_png(os.path.join(shots, "help_menu_without_%s.png" % broken), menu["rect"])
+            gui.must("keys", menu["hwnd"], "escape")
+            rig.wait_for(lambda: not gui("menus", 200).get("ok"), timeout=10)
             gui.must("press", dialog["hwnd"], CONNECT)
             rig.wait_for(lambda: rows()[0]["state"] == CONNECTED, timeout=60, seen=rows)
             gui.must("press", dialog["hwnd"], DISCONNECT)

@@ -192,14 +192,24 @@ def test_address_and_mac_switches_reach_the_search_filter(paths, gui, fresh, sim
     exit_utility(gui, utility)
 
 
-def test_log_off_with_a_connected_device_is_held_then_the_utility_exits(paths, gui, fresh, sim):
+# A log-off while a dialog over the main dialog waits (none, the property dialog, the options
+# dialog, the about box) is held once, and the utility then exits whole: its log ends with the
+# return line and its exit code is 0.
+@pytest.mark.parametrize("command, child", [(None, None), (1018, 1025), (1021, 1025), (0x825B, 1054)])
+def test_log_off_with_a_connected_device_is_held_then_the_utility_exits(paths, gui, fresh, sim, command, child):
     from simctl import BusBridge
     utility = fresh("-dlog", "-m")
-    gui.must("wait", "#32770", rig.TITLE, 60000)
+    dialog = gui.must("wait", "#32770", rig.TITLE, 60000)
     main = gui.must("find", rig.CLASS, rig.TITLE, 20000)
     bridge = BusBridge(paths.wine_run, os.path.join(paths.bin, "zkuptp_bridge.exe"), "10.77.0.1")
     try:
         assert bridge.ask("attach %s 1-1 USB\\VID_04B8&PID_0005" % SERVERS[0]).startswith("OK")
+        if command:
+            rows = lambda: gui.must("rows", dialog["hwnd"], 1082)["list"]["rows"]
+            rig.wait_for(rows, timeout=60)
+            gui.must("selectonly", dialog["hwnd"], 1082, 0)
+            gui.must("post", dialog["hwnd"], rig.WM_COMMAND, command, 0)
+            gui.must("dialog", child, 20000)
         answer = gui.must("send", main["hwnd"], 0x0011, 0, 0x80000000)  # WM_QUERYENDSESSION
         assert answer["result"] == 0  # held
         assert utility.wait(60) == 0  # and gone, without a question

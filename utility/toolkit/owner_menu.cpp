@@ -11,6 +11,7 @@ namespace {
 
 HMODULE g_menuModule = nullptr;
 std::wstring g_menuIni;
+MenuOwnText g_menuOwnText = nullptr;
 
 constexpr int kIconBox = 19;
 
@@ -144,16 +145,19 @@ void PaintItem(HDC dc, const DRAWITEMSTRUCT* draw, const MenuItemData* item) {
 
 }  // namespace
 
-void SetMenuResources(HMODULE module, const wchar_t* iniPath) {
+void SetMenuResources(HMODULE module, const wchar_t* iniPath, MenuOwnText ownText) {
     g_menuModule = module;
     g_menuIni = iniPath ? iniPath : L"";
+    g_menuOwnText = ownText;
 }
 
 HMENU InsertMenuRecord(HMENU menu, UINT position, BOOL byPosition, const MenuItemRecord* record) {
     if (!menu || !record || record->kind == kMenuTableEnd) return nullptr;
     std::wstring text;
     if (record->kind & kMenuIniText) {
-        text = IniText(g_menuIni.c_str(), L"MENU", record->text ? record->text : L"", 255);
+        const wchar_t* key = record->text ? record->text : L"";
+        text = IniText(g_menuIni.c_str(), L"MENU", key, 255);
+        if (text.empty()) text = g_menuOwnText ? g_menuOwnText(key) : key;
     } else if (record->text) {
         text = record->text;
     }

@@ -29,7 +29,11 @@ struct MenuItemData {
     std::wstring text;
 };
 
-void SetMenuResources(HMODULE module, const wchar_t* iniPath);
+// The program's own text for a [MENU] key that the message file leaves empty.
+using MenuOwnText = std::wstring (*)(const wchar_t* key);
+// Icons come from `module`, [MENU] texts from `iniPath`; a key without a text there takes
+// `ownText(key)`, or the key itself without one, so that no item is ever blank.
+void SetMenuResources(HMODULE module, const wchar_t* iniPath, MenuOwnText ownText = nullptr);
 HMENU InsertMenuRecord(HMENU menu, UINT position, BOOL byPosition, const MenuItemRecord* record);
 void BuildMenu(HMENU menu, const MenuItemRecord* records);
 void FreeMenuItems(HMENU menu);

@@ -80,24 +80,22 @@ TEST_F(AddressWatcherTest, EachChangeRebuildsTheLocalAddressListAndAsksAgain) {
     ASSERT_TRUE(StartAddressWatchWith(window, notifier, kAddressPollInterval));
     ASSERT_TRUE(WaitFor([&] { return notifier.requests == 1; }));
     Sleep(50);
-    EXPECT_EQ(AddressWatchRebuildCount(), 0u) << "no change, no rebuild";
-    EXPECT_FALSE(MarkerGone());
+    EXPECT_FALSE(MarkerGone()) << "no change, no rebuild";
 
-    notifier.Change();
-    ASSERT_TRUE(WaitFor([&] { return notifier.requests == 2; }));
-    EXPECT_EQ(AddressWatchRebuildCount(), 1u);
-    EXPECT_TRUE(MarkerGone());
-
-    notifier.Change();
-    ASSERT_TRUE(WaitFor([&] { return notifier.requests == 3; }));
-    EXPECT_EQ(AddressWatchRebuildCount(), 2u);
+    for (int requests : {2, 3}) {
+        notifier.Change();
+        ASSERT_TRUE(WaitFor([&] { return notifier.requests == requests; }));
+        EXPECT_TRUE(MarkerGone()) << requests;
+        MarkLocalAddresses();
+    }
 }
 
 TEST_F(AddressWatcherTest, ANoticeThatReturnsAtOnceDoesNotSpin) {
     ScriptedNotifier& notifier = Notifier(NO_ERROR);
     ULONGLONG start = GetTickCount64();
+    MarkLocalAddresses();
     ASSERT_TRUE(StartAddressWatchWith(window, notifier, 100));
-    ASSERT_TRUE(WaitFor([&] { return notifier.requests >= 3 && AddressWatchRebuildCount() >= 3; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return notifier.requests >= 3 && MarkerGone(); }, 10000));
     Sleep(300);
     // At most one request per poll interval, never thousands (a loaded machine makes fewer).
     int requests = notifier.requests.load();
@@ -112,11 +110,12 @@ TEST_F(AddressWatcherTest, ANoticeThatReturnsAtOnceDoesNotSpin) {
 
 TEST_F(AddressWatcherTest, StopWithdrawsTheWaitingRequestAndReportsTheEnd) {
     ScriptedNotifier& notifier = Notifier(ERROR_IO_PENDING);
+    MarkLocalAddresses();
     ASSERT_TRUE(StartAddressWatchWith(window, notifier, kAddressPollInterval));
     ASSERT_TRUE(WaitFor([&] { return notifier.requests == 1; }));
     StopAddressWatch();
     EXPECT_EQ(notifier.cancels.load(), 1);
-    EXPECT_EQ(AddressWatchRebuildCount(), 0u);
+    EXPECT_FALSE(MarkerGone());
     MSG msg;
     EXPECT_TRUE(PeekMessageA(&msg, window, PNXM_ADDRESS_WATCH_END, PNXM_ADDRESS_WATCH_END, PM_REMOVE));
     StopAddressWatch();  // a second stop has nothing to do

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "owner_menu.h"
@@ -191,6 +192,19 @@ TEST_F(OwnerMenu, RecordsBecomeItemsAndOnlyIconItemsAreOwnerDrawn) {
     HMENU sub = GetSubMenu(menu_, 3);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(GetMenuItemCount(sub), 1);
+
+    // A key the message file lacks: the program's own text, else the key; never a blank item.
+    const MenuItemRecord missing[] = {
+        {kMenuIniText, MFT_STRING, 0, 0x825C, 101, 0, L"EXIT", nullptr},
+        {kMenuTableEnd, 0, 0, 0, 0, 0, nullptr, nullptr},
+    };
+    for (const auto& [own, expected] : {std::pair<MenuOwnText, std::wstring>{nullptr, L"EXIT"},
+                                        {[](const wchar_t*) { return std::wstring(L"E&xit"); }, L"E&xit"}}) {
+        SetMenuResources(GetModuleHandleW(nullptr), ini_->path(), own);
+        BuildMenu(menu_, missing);
+        ASSERT_NE(DataAt(GetMenuItemCount(menu_) - 1), nullptr);
+        EXPECT_EQ(DataAt(GetMenuItemCount(menu_) - 1)->text, expected);
+    }
 }
 
 TEST_F(OwnerMenu, MeasureGivesTextWidthPlusTheIconBoxAndSeparatorsHalfAMenuRow) {

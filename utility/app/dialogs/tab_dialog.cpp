@@ -85,7 +85,7 @@ void InitTabDialog(HWND window, TabDialog* dialog, const TabDialogForm& form) {
     const RECT rect = TabRect(form.layout);
     if (HWND tab = CreateTabPages(g_app.instance, window, form.pages, &rect, form.pageCount)) {
         for (int i = 0; i < form.pageCount; ++i) {
-            SetTabText(tab, i, IniText(g_app.iniPath, L"TAB", form.pages[i].text, 127).c_str());
+            SetTabText(tab, i, TabText(form.pages[i].text).c_str());
         }
         const int start = form.startPage >= 0 && form.startPage < form.pageCount ? form.startPage : 0;
         TabCtrl_SetCurSel(tab, start);

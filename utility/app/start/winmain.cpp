@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "app_ids.h"
+#include "button_texts.h"
 #include "dib.h"
 #include "message_text.h"
 #include "message_box.h"
@@ -180,7 +181,7 @@ BOOL LoadTheme() {
         return FALSE;
     }
     SetResourceModule(g_app.theme);
-    SetMenuResources(g_app.theme, g_app.iniPath);
+    SetMenuResources(g_app.theme, g_app.iniPath, MenuText);
     return TRUE;
 }
 
