@@ -68,7 +68,7 @@ bool UsedHere(const ConnectTarget& t) { return t.status == kDeviceStatusConnecte
 // The pause between two looks; false when the request was cancelled meanwhile or the device
 // went, so that a cancelled installation wait ends at once.
 bool Pause(DeviceEntry* device) {
-    if (WaitConnectCancel(g_installRetryMs)) return false;
+    if (WaitConnectCancel(kInstallRetryMs)) return false;
     return DeviceStillListed(device);
 }
 

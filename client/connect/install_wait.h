@@ -23,5 +23,5 @@ bool PrinterMayStillInstall(DeviceEntry* device);
 // yet. No lock may be held.
 void RefreshDeviceIdsQuick(HWND logWindow, DeviceEntry* device);
 
-// Pause between two looks of a wait; unit tests shorten it.
-inline DWORD g_installRetryMs = 1000;
+// Pause between two looks of a wait.
+constexpr DWORD kInstallRetryMs = 1000;

@@ -78,7 +78,7 @@ qz::ByteReader ReplyReader(const void* out, DWORD outSize, const DriverReply& re
 }
 
 void SleepWhenUnavailable(const DriverReply& reply) {
-    if (!reply.opened) SleepOrStop(g_driverUnavailableSleepMs);
+    if (!reply.opened) SleepOrStop(kDriverUnavailableSleepMs);
 }
 
 // A control call that sends a port request with an optional tail and reads nothing back but

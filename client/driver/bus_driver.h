@@ -25,8 +25,6 @@ constexpr DWORD kDriverStatePollMs = 1000;
 // Longest device id (in characters) the layer accepts from the driver.
 constexpr uint32_t kMaxBusDeviceIdChars = 4096;
 
-// The sleep actually used for kDriverUnavailableSleepMs; unit tests shorten it.
-inline DWORD g_driverUnavailableSleepMs = kDriverUnavailableSleepMs;
 
 // Opens "\\.\<name>" (null or empty: "zkuptp") for reading, sharing read and write, existing
 // only, and remembers the path for later re-opens; a failed open keeps an invalid handle.

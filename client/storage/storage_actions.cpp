@@ -132,7 +132,7 @@ bool SafeRemove(const StorageTarget& t) {
     if (longer) LogLine(log, "  <<< Timer Change : %u -> %u >>>", removal, usual);
     LogLine(log, "### NAS Remove Finish. ###");
     if (!ok) return false;
-    ULONGLONG deadline = GetTickCount64() + g_nasUnmountWaitMs;
+    ULONGLONG deadline = GetTickCount64() + kNasUnmountWaitMs;
     for (;;) {
         std::vector<StorageShare> shares;
         if (!FetchShares(t, &shares) || shares.empty()) break;

@@ -11,8 +11,7 @@ struct ConnectRequest;
 
 void RunStorageRequest(const ConnectRequest& request);
 
-// How long a safe removal waits for the server to unmount the storage's shares; tests shorten
-// it.
-inline DWORD g_nasUnmountWaitMs = 30000;
+// How long a safe removal waits for the server to unmount the storage's shares.
+constexpr DWORD kNasUnmountWaitMs = 30000;
 constexpr DWORD kNasRemoveTimeoutMs = 20000;   // one try of the removal command
 constexpr DWORD kNasUnmountPollMs = 100;

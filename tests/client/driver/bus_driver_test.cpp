@@ -55,7 +55,6 @@ protected:
     }
     void TearDown() override {
         CloseBusDriver();
-        g_driverUnavailableSleepMs = kDriverUnavailableSleepMs;
         LogReset();
         if (logWindow_) DestroyWindow(logWindow_);
         bus_.reset();
@@ -414,8 +413,9 @@ TEST_F(BusDriver, AClosedHandleIsReopenedByThePathItWasOpenedWith) {
 // at once.
 TEST_F(BusDriver, UnavailableDriverSleepsOnlyWhereItShould) {
     UseAbsentDriver();
-    // Far apart, so that a loaded machine cannot make a call that fails at once look like a sleep.
-    g_driverUnavailableSleepMs = 1500;
+    // The sleep and the quick failures lie far apart, so that a loaded machine cannot make a
+    // call that fails at once look like a sleep.
+    constexpr ULONGLONG kSlept = kDriverUnavailableSleepMs - 100;
     const uint16_t values[2] = {1, 2};
     auto timed = [](auto operation) {
         ULONGLONG start = GetTickCount64();
@@ -428,11 +428,11 @@ TEST_F(BusDriver, UnavailableDriverSleepsOnlyWhereItShould) {
     DriverPortRequest port;
     uint32_t value = 0;
     uint16_t over = 0, time = 0;
-    EXPECT_GE(timed([&] { return ForceReleasePort(kServer, kLocation); }), 1450u);
-    EXPECT_GE(timed([&] { return int(GetPortDeviceId(kServer, kLocation, &id)); }), 1450u);
-    EXPECT_GE(timed([&] { return SetPortComPort(kServer, kLocation, 1); }), 1450u);
-    EXPECT_GE(timed([&] { return QueryPortBlackout(kServer, kLocation, 5, &over, &time); }), 1450u);
-    EXPECT_GE(timed([&] { return SetHidFilter(1, values); }), 1450u);
+    EXPECT_GE(timed([&] { return ForceReleasePort(kServer, kLocation); }), kSlept);
+    EXPECT_GE(timed([&] { return int(GetPortDeviceId(kServer, kLocation, &id)); }), kSlept);
+    EXPECT_GE(timed([&] { return SetPortComPort(kServer, kLocation, 1); }), kSlept);
+    EXPECT_GE(timed([&] { return QueryPortBlackout(kServer, kLocation, 5, &over, &time); }), kSlept);
+    EXPECT_GE(timed([&] { return SetHidFilter(1, values); }), kSlept);
     EXPECT_LT(timed([&] { return QueryPortStatus(kServer, kLocation, &status, true); }), 750u);
     EXPECT_LT(timed([&] { return LookupPortByDeviceId("USB\\X", &port); }), 750u);
     EXPECT_LT(timed([&] { return GetOwnershipInterface(&value); }), 750u);
