@@ -122,6 +122,7 @@ int CheckInstalledDrivers(HWND frame, SetupContext* c) {
     LogDriverBits("PC       ", pcBits, true);
     std::string name;
     if (!DriversConflict(setupBits, pcBits, lastSubKey.c_str(), name)) return 1;
+    LogPrintf("  The drivers of %s are installed.", name.c_str());
     if (IsSilent(*c)) return 0;
     PrecheckMessage(frame, c, "MESSAGE_38", name.c_str(), 0);
     LogPrintf("  Connect. ([MessageBox] : MESSAGE_38)");

@@ -70,7 +70,8 @@ bool AnotherInstanceRuns(const SetupContext& c) {
     if (!g_mutexResult) return false;
     HWND other = FindWindowA(g_className, nullptr);
     if (!other) return false;
-    ForceForegroundWindow(GetLastActivePopup(other), c.osCode);
+    LogPrintf("  Another setup runs.");
+    if (!IsSilent(c)) ForceForegroundWindow(GetLastActivePopup(other), c.osCode);
     return true;
 }
 

@@ -112,11 +112,24 @@ bool NamesStayInTheirFolders(const SetupContext* c, const ApplicationRecord& r) 
     return true;
 }
 
+// The key an entry is written to, and that its removal deletes: new, or an entry already (one
+// with its UninstallString). A key of something else (-p naming any key) is never taken over.
+bool IsOwnEntryKey(const std::string& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return true;
+    bool entry = RegQueryValueExA(opened, "UninstallString", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(opened);
+    return entry;
+}
+
 bool RecordsFit(const SetupContext* c, const ApplicationRecord& r) {
     if (!r.installFolder[0]) return Refuse(r, "The install folder does not fit a path", c->chosenFolder);
     if (!NamesStayInTheirFolders(c, r)) return false;
     if (GetsEntry(c, &r) && UninstallEntryKey(c, &r).empty()) {
         return Refuse(r, "No UNINSTALLPATH for the entry without Add/Remove Programs", UninstLog(c, &r, "REGISTKEY"));
+    }
+    if (GetsEntry(c, &r) && !IsOwnEntryKey(UninstallEntryKey(c, &r))) {
+        return Refuse(r, "The entry's key is another's", UninstallEntryKey(c, &r));
     }
     // A listed file whose installed path does not fit would be looked for in the install folder.
     std::string program, arguments;

@@ -34,8 +34,10 @@ wine_session_start() {
   if ! wine_session_keeper "$build"; then
     echo "wine session: the session keeper did not start: the Wine session is started again" >&2
     /usr/lib/wine/wineserver -k 2>/dev/null || true
-    kill "$KEEPER_PID" 2>/dev/null || true
-    wait "$KEEPER_PID" 2>/dev/null || true
+    if [ -n "$wine_session_keeper_pid" ]; then
+      kill "$wine_session_keeper_pid" 2>/dev/null || true
+      wait "$wine_session_keeper_pid" 2>/dev/null || true
+    fi
     if ! wine_session_keeper "$build"; then
       echo "wine session: the Wine session has no desktop: no program can make a window" >&2
       wine_session_end
@@ -46,8 +48,12 @@ wine_session_start() {
 
 wine_session_keeper() {
   coproc KEEPER { "$1/wine-run" "$1/bin/session_keeper.exe" 2>/dev/null; }
-  local ready=""
-  read -r -t 600 ready <&"${KEEPER[0]}"
+  # Bash drops KEEPER and KEEPER_PID as soon as the keeper ends: a keeper that ended at once
+  # leaves them empty, and then it said nothing.
+  wine_session_keeper_pid=${KEEPER_PID:-}
+  local ready="" output=${KEEPER[0]:-}
+  [ -n "$output" ] || return 1
+  read -r -t 600 ready <&"$output"
   [ "${ready%$'\r'}" = ready ]  # a Windows program's line ends in CR LF
 }
 

@@ -51,7 +51,10 @@ int CheckUserPrivilegeByDll(UninstallContext* c) {
         return 0;
     }
     auto check = library.Find<CheckUserPrivilegeFn>("CheckUserPrivilege");
-    if (!check) return 0;
+    if (!check) {
+        LogPrintf("  No CheckUserPrivilege in %s", SetupHelperLibraryName(c->osCode));
+        return 0;
+    }
     char buffer[MAX_PATH] = "";
     if (check(0, buffer)) return 1;
     StartupError(*c, "MESSAGE_06", kTopBoxFlags);
@@ -62,8 +65,9 @@ int TakeSingleInstance(UninstallContext* c) {
     if (!CheckNamedMutex(c->className, TRUE, TRUE)) return 1;
     HWND first = FindWindowA(c->className, nullptr);
     if (first) {
+        LogPrintf("  Another uninstaller runs.");
         HWND popup = GetLastActivePopup(first);
-        ForceForegroundWindow(popup ? popup : first, c->osCode);
+        if (!IsSilent(*c)) ForceForegroundWindow(popup ? popup : first, c->osCode);
         return 0;
     }
     StartupError(*c, "MESSAGE_12", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
@@ -78,9 +82,10 @@ int CheckRunningApplications(UninstallContext* c) {
         !FindListedWindow(*c, "TITLE_%02d", kFindByTitle, &window, name, &number)) {
         return 1;
     }
+    // A silent run logs why it stops, as the box would say.
+    LogPrintf("[MessageBox] : MESSAGE_04 %s", name.c_str());
     if (IsSilent(*c)) return 0;
     ShowIniMessageBox(nullptr, c->uninstallerIni, "ERROR", "MESSAGE_04", "TITLE", MB_OK | MB_ICONEXCLAMATION, {}, FALSE);
-    LogPrintf("[MessageBox] : MESSAGE_04 %s", name.c_str());
     if (number > 0 && window) PostMessageA(window, kCloseRequestBase + static_cast<UINT>(number), 0, 0);
     return 0;
 }

@@ -46,6 +46,9 @@ def remove(*names):
 CASES = [
     ("no_arp_entry_without_its_key", ("-p",), {}, None, CHECK_FAILED,
      ["  [QuelboPlus] No UNINSTALLPATH for the entry without Add/Remove Programs: Quelbo Plus"]),
+    ("arp_entry_in_a_key_of_another", ("-p",), {"CopyFile.ini": lambda t: t.replace(
+        "[QuelboPlus_UNINSTLOG]", "[QuelboPlus_UNINSTLOG]\r\nUNINSTALLPATH=Software\\Wine")}, None, CHECK_FAILED,
+     ["  [QuelboPlus] The entry's key is another's: Software\\Wine"]),
     ("folder_too_long", (), {"CopyFile.ini": lambda t: t.replace("INSTALL=Orvik\\Quelbo Plus", "INSTALL=" + LONG_FOLDER)},
      None, CHECK_FAILED, ["  [QuelboPlus] The uninstall records do not fit a path: Remvane.exe"]),
     ("list_name_leaves_its_folder", (), {"CopyFile.ini": lambda t: t.replace("UNINSTLOG=unflist.ini", "UNINSTLOG=..\\..\\..\\qzlist.ini")},

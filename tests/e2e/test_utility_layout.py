@@ -113,6 +113,9 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
     text = gui.children(confirm["hwnd"])[CONFIRM_TEXT]
     gui.screenshot_png(os.path.join(shots, "permit_%s.png" % mode), confirm["rect"])
     assert NAME in text["text"] and text["style"] & SS_NOPREFIX, text
+    # Right to left, the icon stands right of the text and Yes right of No.
+    icon, yes, no = (gui.children(confirm["hwnd"])[i]["rect"][0] for i in (1040, 1, 2))
+    assert (icon > text["rect"][0], yes > no) == ((True, True) if mode == "rtl" else (False, False))
     gui.must("press", confirm["hwnd"], 2)
     gui.must("gone", confirm["hwnd"], 10000)
 

@@ -12,6 +12,7 @@
 #include "registry_value.h"
 #include "scratch.h"
 #include "setup_log.h"
+#include "startup_checks.h"
 #include "uninstall_worker.h"
 
 #include <win_handles.h>
@@ -225,6 +226,22 @@ TEST_F(Removal, WorkerStopsBeforeRemovingAnythingOnAConnectedDeviceOrAProgramWit
         EXPECT_NE(ReadFileText(stepLog_).find(c.logged), std::string::npos) << ReadFileText(stepLog_);
         ExpectNothingRemoved();
     }
+}
+
+// A silent removal stopped at start by a running program of the suite says so in its log.
+TEST_F(Removal, SilentStartStoppedByARunningProgramSaysWhy) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    std::string cls = "QzRunning" + tag_;
+    wc.lpszClassName = cls.c_str();
+    ASSERT_TRUE(RegisterClassA(&wc));
+    // A program of the suite runs: its single-instance mutex and its window.
+    qz::Handle mutex(CreateMutexA(nullptr, FALSE, ("Global\\" + cls).c_str()));
+    HWND window = CreateWindowExA(0, cls.c_str(), "Quelbo Test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    Record("APPLICATION", "CLASSNAME_%02d", cls + ";Quelbo Test;0");
+    EXPECT_EQ(CheckRunningApplications(&context_), 0);
+    EXPECT_NE(ReadFileText(stepLog_).find("[MessageBox] : MESSAGE_04 Quelbo Test"), std::string::npos) << ReadFileText(stepLog_);
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ void LayoutConfirm(HWND dialog, const std::wstring& text, const std::wstring& ch
         okX -= d / 2;
         cancelX -= d / 2;
     }
+    // Mirrored before the controls are placed, so that they take their places from the right.
+    static const ThemeItemInfo kMirrored[] = {
+        {1007, nullptr, nullptr, 0, 0, 0, 0},          {IDC_CONFIRM_ICON, nullptr, nullptr, 0, 0, 0, 0},
+        {IDC_CONFIRM_TEXT, nullptr, nullptr, 0, 0, 0, 0}, {IDC_CONFIRM_CHECK, nullptr, nullptr, 0, 0, 0, 0},
+        {IDOK, nullptr, nullptr, 0, 0, 0, 0},          {IDCANCEL, nullptr, nullptr, 0, 0, 0, 0},
+        {-1, nullptr, nullptr, 0, 0, 0, 0},
+    };
+    if (IsRightToLeft()) MirrorDialogControls(dialog, kMirrored);
     SetWindowPos(dialog, nullptr, 0, 0, dialogWidth, dialogHeight, SWP_NOMOVE | SWP_NOZORDER);
     auto place = [&](int id, int x, int y, int w, int h) {
         HWND control = GetDlgItem(dialog, id);
@@ -86,9 +94,6 @@ void LayoutConfirm(HWND dialog, const std::wstring& text, const std::wstring& ch
     place(IDC_CONFIRM_CHECK, kTextX, checkY, kCheckWidth, kCheckHeight);
     place(IDOK, okX, buttonY, kButtonWidth, kButtonHeight);
     place(IDCANCEL, cancelX, buttonY, kButtonWidth, kButtonHeight);
-    if (IsRightToLeft()) {
-        SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
-    }
 }
 
 BOOL InitConfirm(HWND dialog, const ConfirmParameter& p) {
