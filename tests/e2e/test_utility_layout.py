@@ -22,6 +22,7 @@ SERVER, THIS_PC = "10.77.0.47", "10.77.0.1"
 NAME = "R&D Label & Co"
 LIST, CONNECT, DISCONNECT, PROPERTY, OPTION, APPLY = 1082, 1019, 1020, 1018, 1021, 1025
 ABOUT_COMMAND, ABOUT_TEXT, TAB = 0x825B, 1054, 1095
+TCM_SETCURFOCUS = 0x1330
 CONFIRM_TEXT, PROGRESS_CLOSE = 1053, 1104
 WS_VISIBLE, SS_NOPREFIX = 0x10000000, 0x80
 CONNECTED = 2
@@ -96,8 +97,10 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
         problems[name] = outside(gui, box)
         gui.screenshot_png(os.path.join(shots, "%s_%s.png" % (name, mode)), box["rect"])
         if second:
+            # The tab control is asked for its second page itself: the arrow key that reaches
+            # it differs with the mirroring, and Wine's mirrored tabs answer neither arrow.
             tab = gui.children(box["hwnd"])[TAB]["hwnd"]
-            gui.must("keys", tab, "right" if mode == "ltr" else "left")
+            gui.must("post", tab, TCM_SETCURFOCUS, 1, 0)
             time.sleep(1.0)
             gui.screenshot_png(os.path.join(shots, "%s_%s_%s.png" % (name, second, mode)), box["rect"])
         gui.must("press", box["hwnd"], button)
