@@ -85,8 +85,14 @@ class Views:
     def command(self, command_id):
         self.gui.must("post", self.dialog, WM_COMMAND, command_id, 0)
 
-    def refresh(self):
+    def refresh(self, confirmed=False):
+        """Presses REFRESH once it is enabled again (it is locked out for a second after each
+        press); `confirmed` waits until the library has begun the search it asks for."""
+        rig.wait_for(lambda: self.gui.children(self.dialog)[REFRESH]["enabled"])
+        before = rig.library_log(self.paths).count("PnxRenewService() - Reflash!")
         self.command(REFRESH)
+        if confirmed:
+            rig.wait_for(lambda: rig.library_log(self.paths).count("PnxRenewService() - Reflash!") > before)
 
     def until(self, condition, timeout=40, refresh=False):
         """Waits for `condition(rows, tree)`; with `refresh`, REFRESH is pressed now and then."""
@@ -230,8 +236,11 @@ def road(paths, gui, sim, views, tray, shell):
     mark = len(rig.log_lines(paths))
     sim.plug(PRINT, name="Keyboard", location="1-3", port="3", interfaces=[[3, 1]])
     sim.silent(BARE)
+    # One REFRESH: its search asks every server again, and the silent one is lost three
+    # unanswered probes (about 6 s) later. Each further search would start its probes over.
+    views.refresh(confirmed=True)
     views.until(lambda rows, tree: "Keyboard" in by_name(rows) and BARE not in servers(tree)
-                and "Headset" not in by_name(rows), timeout=60, refresh=True)
+                and "Headset" not in by_name(rows), timeout=60)
     lines = rig.log_lines(paths)[mark:]
     assert "  New: Keyboard" in lines
     assert "*** Delete Server ***" in lines
