@@ -10,8 +10,8 @@
 #include "connect_queue.h"
 #include "device_test_support.h"
 #include "nas_info.h"
+#include "platform_tables.h"
 #include "pnxscapi.h"
-#include "net_drives.h"
 #include "storage_list.h"
 #include "storage_list_parse.h"
 
@@ -303,8 +303,8 @@ struct FakeDrives {
 };
 
 TEST(NetDrives, TheHighestFreeLetterIsMappedAndOpenedAndAKnownMappingOpensNothing) {
-    NetDriveApi saved = NetDrives();
-    NetDrives() = FakeDrives::Api();
+    NetDriveApi saved = TestNetDrives();
+    TestNetDrives() = FakeDrives::Api();
     const std::wstring share = L"\\\\10.77.0.5\\s";
     struct Case {
         std::wstring remote;
@@ -343,7 +343,7 @@ TEST(NetDrives, TheHighestFreeLetterIsMappedAndOpenedAndAKnownMappingOpensNothin
     FakeDrives::Reset();
     for (wchar_t l = L'C'; l <= L'Z'; ++l) FakeDrives::taken.insert(l);
     EXPECT_EQ(ConnectShare(share, nullptr), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
-    NetDrives() = saved;
+    TestNetDrives() = saved;
 }
 
 }  // namespace
