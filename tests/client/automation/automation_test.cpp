@@ -421,8 +421,8 @@ TEST(AutomationPlatform, TheProcessListNamesThisProgramByItsFile) {
 TEST(AutoApplicationStart, TheAskingThreadGoesOnAtOnce) {
     char system[MAX_PATH] = {};
     ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
-    const std::string paths[] = {"C:\qz\no such folder\missing.exe", "C:\qz_missing_document.qzdoc",
-                                 std::string(system) + "\hostname.exe"};
+    const std::string paths[] = {"C:\\qz\\no such folder\\missing.exe", "C:\\qz_missing_document.qzdoc",
+                                 std::string(system) + "\\hostname.exe"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         auto* copy = new char[path.size() + 1];

@@ -199,7 +199,9 @@ TEST_F(StorageList, TheFirstShareOfANameDecidesAndTheSameListAgainChangesNothing
         Update(c.replies.back());
         EXPECT_TRUE(NasKinds().empty()) << c.entries;
         ASSERT_EQ(Entries().size(), c.entries);
-        if (c.shareName) EXPECT_STREQ(Entries()[0]->storage->shareName, c.shareName);
+        if (c.shareName) {
+            EXPECT_STREQ(Entries()[0]->storage->shareName, c.shareName);
+        }
     }
 }
 
