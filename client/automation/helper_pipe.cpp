@@ -135,12 +135,6 @@ int HelperPipeSend(uint16_t code, const char* driver, const char* port) {
     return SendRecordLocked(code, driver, port);
 }
 
-int HelperPipeClearPairs() {
-    std::lock_guard<std::mutex> order(g_sendOrder);
-    g_clearDue = false;
-    return SendRecordLocked(kHelperPipeRemoveAll, "Dummy", "Dummy");
-}
-
 void MarkHelperClearDue() { g_clearDue = true; }
 
 void SendDueHelperClearInBackground() {

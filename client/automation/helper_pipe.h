@@ -26,9 +26,6 @@ bool BuildHelperPipeRecord(uint16_t code, const char* driver, const char* port, 
 // written in time (a missing helper service is normal) or the texts do not fit.
 int HelperPipeSend(uint16_t code, const char* driver, const char* port);
 
-// Tells the helper service to forget every pair, at once (on the calling thread).
-int HelperPipeClearPairs();
-
 // The clear record is due once per start of the library: marking it due never waits; sending
 // it starts an automation thread that sends it, so that no caller waits for the service (when
 // no thread can be made it is sent on the calling thread). Nothing is started when none is due.

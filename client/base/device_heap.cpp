@@ -2,22 +2,8 @@
 
 #include <windows.h>
 
-#include <atomic>
-
-namespace {
-std::atomic<long> g_deviceHeapBlocks{0};  // atomic: records are copied on several threads
-}  // namespace
-
-void* DeviceHeapAlloc(size_t size) {
-    void* block = LocalAlloc(LPTR, size ? size : 1);
-    if (block) ++g_deviceHeapBlocks;
-    return block;
-}
+void* DeviceHeapAlloc(size_t size) { return LocalAlloc(LPTR, size ? size : 1); }
 
 void DeviceHeapFree(void* block) {
-    if (!block) return;
-    LocalFree(block);
-    --g_deviceHeapBlocks;
+    if (block) LocalFree(block);
 }
-
-long DeviceHeapBlocksInUse() { return g_deviceHeapBlocks.load(); }

@@ -1,6 +1,7 @@
 // The heap that device records' strings and arrays come from. Callers release what the
 // library copied to them only through the library, so every block is allocated and freed
-// here; the count of live blocks lets tests see that nothing leaks.
+// here. The definitions (device_heap.cpp: the local heap) are built into the DLL alone, beside
+// its entry; a program linking the library's objects gives its own.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,3 @@ void* DeviceHeapAlloc(size_t size);
 
 // Releases a block from DeviceHeapAlloc; null is ignored.
 void DeviceHeapFree(void* block);
-
-// Blocks allocated and not yet released, process-wide.
-long DeviceHeapBlocksInUse();

@@ -168,12 +168,6 @@ int LogLine(HWND window, const char* format, ...) {
     return 1;
 }
 
-void LogReset() {
-    std::lock_guard<std::mutex> guard(g_logMutex);
-    g_logSettings = LogSettings{};
-    g_logServiceWindow = nullptr;
-}
-
 HWND LogServiceWindow() {
     std::lock_guard<std::mutex> guard(g_logMutex);
     return g_logServiceWindow;

@@ -36,9 +36,6 @@ int LogSetup(HWND serviceWindow, const LogSettings* settings);
 // window's to its server's file. 0 when logging is off or the server chain is broken, else 1.
 int LogLine(HWND window, const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
 
-// Back to logging off with no window and no folder (library unload, tests).
-void LogReset();
-
 // The window whose lines go to the main log file.
 HWND LogServiceWindow();
 

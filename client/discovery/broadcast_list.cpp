@@ -211,11 +211,6 @@ bool BroadcastRegistryStore(HKEY* root, std::string* keyPath) {
 
 bool BroadcastListInIni() { return BroadcastStoreKind() == qz::SettingsLocation::kIni; }
 
-std::string DiscoveryIniFile() {
-    LibraryLock lock;
-    return g_broadcast.iniFile;
-}
-
 void ReloadBroadcastList(bool fromStore) {
     if (!fromStore || !LoadStoreList()) {
         LibraryLock lock;

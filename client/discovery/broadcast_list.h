@@ -24,8 +24,6 @@ int BroadcastStoreKind();
 bool BroadcastRegistryStore(HKEY* root, std::string* keyPath);
 // True when the list is kept in an INI file.
 bool BroadcastListInIni();
-// The discovery INI file (the INI store's path, or the default name).
-std::string DiscoveryIniFile();
 
 // Reads the store list from the store as PnxGetBroadcastAddr does (fromStore) or empties it
 // (without). Either way a remote-desktop list in force ends: Start and Resume call this.

@@ -34,7 +34,6 @@ constexpr const char* kCommandTable[] = {
 };
 static_assert(std::size(kCommandTable) == 88);
 
-std::atomic<uint32_t> g_rwpTimeout{kRwpDefaultTimeout};
 std::atomic<size_t> g_rwpReassemblySize{kRwpReassemblyBeforeInit};
 
 }  // namespace
@@ -43,14 +42,6 @@ const char* RwpCommandText(int index) {
     if (index < 0 || static_cast<size_t>(index) >= std::size(kCommandTable)) return nullptr;
     return kCommandTable[index];
 }
-
-size_t RwpCommandCount() { return std::size(kCommandTable); }
-
-void SetRwpTimeout(uint32_t milliseconds) {
-    g_rwpTimeout = milliseconds ? milliseconds : kRwpDefaultTimeout;
-}
-
-uint32_t RwpTimeout() { return g_rwpTimeout; }
 
 uint32_t RwpExchangeBound(uint32_t perTryMs, int tries) {
     const uint64_t own = uint64_t(perTryMs) * uint64_t(tries > 0 ? tries : 0);

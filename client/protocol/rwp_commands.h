@@ -16,10 +16,9 @@ constexpr int kRwpUsbDeviceListExII = 87;    // "GET USB_DEVICE_LIST_EX_II"
 
 // Text of a row; null for an index outside the table.
 const char* RwpCommandText(int index);
-size_t RwpCommandCount();
 
 constexpr int kRwpTries = 4;                    // sends of one request before giving up
-constexpr uint32_t kRwpDefaultTimeout = 1000;   // ms per try
+constexpr uint32_t kRwpDefaultTimeout = 1000;   // ms per try of an exchange
 constexpr size_t kRwpReassemblyBeforeInit = 8192;
 // The longest one exchange runs, however the server answers: each fragment that comes in time
 // gives the next request fresh tries, so a server sending a byte at a time just inside the
@@ -27,9 +26,6 @@ constexpr size_t kRwpReassemblyBeforeInit = 8192;
 constexpr uint32_t kRwpExchangeBoundMs = 30000;
 constexpr size_t kRwpReassemblyAfterInit = 65536;
 
-// Time-out of one try of the command exchange and the blocking request, in ms; 0 means 1000.
-void SetRwpTimeout(uint32_t milliseconds);
-uint32_t RwpTimeout();
 // The bound of an exchange whose request is sent up to `tries` times, `perTryMs` each:
 // kRwpExchangeBoundMs, or the time of those tries when they take longer.
 uint32_t RwpExchangeBound(uint32_t perTryMs, int tries);

@@ -74,7 +74,7 @@ int ClassifyRwpAnswer(const uint8_t* reply, size_t length) {
 }
 
 int RwpExchangeLoop(UdpSocket& socket, CRwpStreamRecv& stream, int /*commandIndex*/, uint32_t timeoutMs) {
-    const uint32_t timeout = timeoutMs ? timeoutMs : RwpTimeout();
+    const uint32_t timeout = timeoutMs ? timeoutMs : kRwpDefaultTimeout;
     const ULONGLONG end = ::GetTickCount64() + RwpExchangeBound(timeout, kRwpTries);
     int tries = 0;
     while (tries < kRwpTries && ::GetTickCount64() < end) {

@@ -25,8 +25,7 @@ int ClassifyRwpAnswer(const uint8_t* reply, size_t length);
 
 // Sends command `commandIndex` to `server` (address and port) with the parameters `prefix`
 // (12 bytes, or null for none) followed by `params`, and gives the answer code.
-// timeoutMs 0: the process-wide time-out of one try (RwpTimeout); another value applies to
-// this exchange alone.
+// timeoutMs is the time-out of one try; 0 gives kRwpDefaultTimeout.
 int RwpCommandExchange(const AddressRecord& server, int commandIndex, const uint8_t* prefix,
                        const void* params, size_t paramLength, uint32_t timeoutMs = 0);
 

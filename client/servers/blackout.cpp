@@ -70,11 +70,6 @@ BlackoutInfo CurrentBlackoutInfo() {
     return g_blackout;
 }
 
-void ResetBlackoutInfo() {
-    LibraryLock lock;
-    g_blackout = {kDefaultBlackoutInterval, kDefaultBlackoutLimit};
-}
-
 void StartBlackoutTimer(HWND window) {
     ServerEntry* entry = LiveSessionEntry(window);
     if (!entry) return;

@@ -11,7 +11,6 @@ constexpr uint32_t kDefaultBlackoutLimit = 5000;     // ms
 
 // The process's blackout settings (PnxGetBlackoutInfo / PnxSetBlackoutInfo).
 BlackoutInfo CurrentBlackoutInfo();
-void ResetBlackoutInfo();
 
 // Timer 7 of a server window. Start runs once per window and only when its blackout watch is
 // on; the device-list update starts it when it finds a device to watch.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "text_util.h"
 #include "messages.h"
 #include "no_throw.h"
 #include "rwp_commands.h"
@@ -19,7 +18,7 @@ constexpr int kChannelWidth = 320;
 constexpr int kChannelHeight = 24;
 constexpr int kResendLimit = 10;      // further sends when a request went out short
 constexpr DWORD kResendDelay = 50;    // ms
-constexpr size_t kPortNameSize = 128;
+constexpr size_t kStorageNameLimit = 127;  // characters of a storage list's name (its title)
 constexpr size_t kTitleLimit = 1024;  // characters of reply text shown as the title
 constexpr size_t kParkedPerOwner = 2;  // a session holds two channels
 // Posted by a channel window to itself when it is parked; see ParkedWindow.
@@ -33,7 +32,6 @@ struct MonitorChannel {
     UdpSocket socket;
     CRwpStreamRecv stream;
     std::vector<uint8_t> reassembly;  // grows with the largest reply up to RwpReassemblySize()
-    char portName[kPortNameSize] = {};
     uint8_t firstByte = 0;      // first byte of the last complete reply
     size_t textLength = 0;      // length of its text (the title)
     UINT armedMessage = PNXM_MONITOR_SYSTEM;  // the message the socket's read notice posts
@@ -122,8 +120,7 @@ void OnReplyComplete(HWND window, MonitorChannel& channel) {
     if (message == PNXM_MONITOR_SYSTEM) {
         title = ReplyText(data, length, 2, kTitleLimit);
     } else if (message == PNXM_MONITOR_STORAGE_LIST) {
-        title = ReplyText(data, length, 1, kPortNameSize - 1);
-        CopyCut(title, channel.portName, kPortNameSize);
+        title = ReplyText(data, length, 1, kStorageNameLimit);
     } else {
         title = ReplyText(data, length, 1, kTitleLimit);
     }
@@ -350,11 +347,6 @@ bool MonitorLastReply(HWND channel, const uint8_t** data, size_t* length) {
     *data = ReplyData(*record);
     *length = std::min(record->stream.ReceivedLength(), record->reassembly.size());
     return true;
-}
-
-const char* MonitorChannelName(HWND channel) {
-    MonitorChannel* record = LookupChannel(channel);
-    return record ? record->portName : "";
 }
 
 bool MonitorReplyAdvancing(HWND channel, uint32_t withinMs) {

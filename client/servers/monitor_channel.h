@@ -40,5 +40,3 @@ bool MonitorLastReply(HWND channel, const uint8_t** data, size_t* length);
 // `withinMs`, and the request was first sent less than kRwpExchangeBoundMs ago: a reply that keeps
 // coming is under way, however long it takes within that bound.
 bool MonitorReplyAdvancing(HWND channel, uint32_t withinMs);
-// Name the last storage-list reply gave the channel (empty until one came); never null.
-const char* MonitorChannelName(HWND channel);

@@ -84,11 +84,6 @@ void SaveServiceProperties() {
     }
 }
 
-int PropertiesStoreKind() {
-    LibraryLock lock;
-    return g_store.kind;
-}
-
 void TakeServiceProperties(const ServiceProperties& properties) {
     LibraryLock lock;
     g_lib.properties.communicateMode = properties.communicateMode;

@@ -19,9 +19,6 @@ bool LoadServiceProperties(const char* location);
 // Writes the three values to the store chosen at loading; nothing without a store.
 void SaveServiceProperties();
 
-// The kind of store chosen at loading (a qz::SettingsLocation kind).
-int PropertiesStoreKind();
-
 // Takes the first three fields of a caller's record as the current properties (the size
 // field is the caller's own).
 void TakeServiceProperties(const ServiceProperties& properties);

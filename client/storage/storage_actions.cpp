@@ -119,7 +119,7 @@ bool SafeRemove(const StorageTarget& t) {
     // The removal may take the server a while: this command alone waits longer for its answer
     // than the exchanges' time-out, which stays as it is for everyone else. The log tells the
     // change when there is one.
-    const unsigned usual = RwpTimeout();
+    const unsigned usual = kRwpDefaultTimeout;
     const unsigned removal = kNasRemoveTimeoutMs;
     const bool longer = usual != removal;
     if (longer) LogLine(log, "  <<< Timer Change : %u -> %u >>>", usual, removal);

@@ -298,11 +298,6 @@ void SetDefaultNasName(const wchar_t* name) {
 
 void StorageEntryChangedLocked(HWND serverWindow) { ForgetReplyLocked(serverWindow); }
 
-std::wstring DefaultNasName() {
-    LibraryLock lock;
-    return g_defaultNasName;
-}
-
 void UpdateNasList(HWND serverWindow, const uint8_t* data, size_t length) {
     ServerEntry* server = ServerEntryOfWindow(serverWindow);
     if (!server || !data) return;

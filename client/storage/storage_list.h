@@ -54,7 +54,6 @@ bool ShareMatches(const NasInfo& info, const StorageShare& share);
 
 // The default storage name for shares without a label (PnxDefaultNasName).
 void SetDefaultNasName(const wchar_t* name);
-std::wstring DefaultNasName();
 
 // What callers read of the storage entries: a copy of an entry's record (1 without a record
 // to fill), whether a handle is a storage entry, and the server's entry at `index`.

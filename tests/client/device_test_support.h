@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device_entry.h"
-#include "device_heap.h"
+#include "device_heap_count.h"
 #include "device_reply_builder.h"
 #include "lib_lock.h"
 #include "session_test_support.h"

@@ -87,7 +87,7 @@ protected:
         ReleaseTestDevices();
         if (IsWindow(service)) PnxUnRegisterNotification(service);
         TakeQuitMessage();
-        LogReset();
+        ResetLogForTests();
         ResetLibStateForTests();
     }
 

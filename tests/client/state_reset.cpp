@@ -8,8 +8,14 @@
 #include "broadcast_state.h"
 #include "lib_lock.h"
 #include "lib_state.h"
+#include "log.h"
 #include "service_properties.h"
 #include "watch_state.h"
+
+void ResetLogForTests() {
+    const LogSettings off{};
+    LogSetup(nullptr, &off);
+}
 
 void ResetLibStateForTests() {
     g_lib.clientWindow = nullptr;

@@ -5,6 +5,8 @@
 
 #include "automation_platform.h"
 
+// Logging off, with no window and no folder.
+void ResetLogForTests();
 // The library state's fields that registration and the exports set.
 void ResetLibStateForTests();
 // No broadcast store, the default INI name and empty lists.

@@ -96,7 +96,6 @@ class TestFragmentedReplies:
         assert (result["message"], result["length"]) == (message, len(reply))
         assert bytes.fromhex(result["hex"]) == reply
         assert result["title"] == "NAS-ONE"
-        assert result["name"] == ("NAS-ONE" if kind == "storage" else "")
 
 
 class TestCommandExchange:

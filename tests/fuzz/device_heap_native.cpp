@@ -2,7 +2,7 @@
 // with the same count of live blocks.
 #include <cstdlib>
 
-#include "device_heap.h"
+#include "../common/device_heap_count.h"
 
 namespace {
 long g_blocks = 0;

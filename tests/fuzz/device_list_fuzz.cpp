@@ -11,7 +11,7 @@
 
 #include "fuzz_check.h"
 #include "device_compare.h"
-#include "device_heap.h"
+#include "../common/device_heap_count.h"
 #include "device_list_parse.h"
 
 namespace {

@@ -7,8 +7,7 @@
 //       blocking request (capacity 65536, port 19540 by default) -> "length", "hex", "ms"
 //   monitor ADDRESS PORT [KIND] [timeout=MS]
 //       a "SYSTEM" monitor channel sends KIND (list, ex, exii or storage) and waits for the
-//       posted reply -> "message", "length", "hex", "title", "name" (or "error": "timeout")
-//   rwptimeout MS      sets the time-out of one try (0: the default)
+//       posted reply -> "message", "length", "hex", "title" (or "error": "timeout")
 #include <winsock2.h>
 #include <windows.h>
 
@@ -79,9 +78,9 @@ int CommandIndex(const std::string& word) {
     if (!word.empty() && *end == 0) {
         return RwpCommandText(static_cast<int>(number)) ? static_cast<int>(number) : -1;
     }
-    for (size_t i = 0; i < RwpCommandCount(); ++i) {
-        if (word == RwpCommandText(static_cast<int>(i))) {
-            return static_cast<int>(i);
+    for (int i = 0; RwpCommandText(i); ++i) {
+        if (word == RwpCommandText(i)) {
+            return i;
         }
     }
     return -1;
@@ -223,7 +222,7 @@ void ReportReply(HWND channel, const MonitorCatch& caught, harness::JsonLine& ou
     out.Add("length", static_cast<uint64_t>(length));
     out.Add("hex", caught.lParam ? Hex(reinterpret_cast<const uint8_t*>(caught.lParam), length)
                                  : "");
-    out.Add("title", title).Add("name", MonitorChannelName(channel));
+    out.Add("title", title);
 }
 
 bool Monitor(harness::Context&, const harness::Args& args, harness::JsonLine& out) {
@@ -261,19 +260,8 @@ bool Monitor(harness::Context&, const harness::Args& args, harness::JsonLine& ou
     return ok;
 }
 
-bool RwpTimeoutCommand(harness::Context&, const harness::Args& args, harness::JsonLine& out) {
-    int64_t ms = args.GetInt("ms", 0, 0);
-    if (ms < 0) {
-        return Fail(out, "bad time-out");
-    }
-    SetRwpTimeout(static_cast<uint32_t>(ms));
-    out.Add("timeout", static_cast<uint64_t>(RwpTimeout()));
-    return true;
-}
-
 }  // namespace
 
 HARNESS_COMMAND("exchange", "exchange ADDRESS PORT COMMAND [prefix=HEX] [params=HEX]", Exchange);
 HARNESS_COMMAND("request", "request ADDRESS COMMAND [CAPACITY] [PORT]", Request);
 HARNESS_COMMAND("monitor", "monitor ADDRESS PORT [list|ex|exii|storage] [timeout=MS]", Monitor);
-HARNESS_COMMAND("rwptimeout", "rwptimeout MS", RwpTimeoutCommand);

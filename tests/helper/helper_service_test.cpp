@@ -195,7 +195,7 @@ TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
 
     // The library's start record, then a pair as its printers open, twice (the driver name in
     // another case): the table keeps one row.
-    EXPECT_EQ(HelperPipeClearPairs(), 1);
+    EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
     EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, helper_test::kTestDriver, printer.port().c_str()), 1);
     EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, "qz helper test driver", printer.port().c_str()), 1);
     EXPECT_TRUE(WaitFor([&] { return printer.Comment() == text; }));
@@ -232,7 +232,7 @@ TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
     EXPECT_EQ(bystander.Comment(), "my own note");
 
     // The clear record empties the table; a pair sent after it is served again.
-    EXPECT_EQ(HelperPipeClearPairs(), 1);
+    EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
     EXPECT_TRUE(WaitFor([&] { return second.Comment().empty(); }));
     EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, helper_test::kTestDriver, second.port().c_str()), 1);
     EXPECT_TRUE(WaitFor([&] { return second.Comment() == text; }));
@@ -263,7 +263,7 @@ TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
     InstalledService service;
     ASSERT_NE(service.get(), nullptr) << GetLastError();
     ASSERT_TRUE(service.StartServing()) << GetLastError();
-    ASSERT_EQ(HelperPipeClearPairs(), 1);
+    ASSERT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
 
     auto marked = [&] { return WaitFor([&] { return printer.Comment() == text; }); };
     auto restored = [&](const char* comment) { return WaitFor([&] { return printer.Comment() == comment; }); };
@@ -274,7 +274,7 @@ TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
 
     ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
     EXPECT_TRUE(marked());
-    EXPECT_EQ(HelperPipeClearPairs(), 1);
+    EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
     EXPECT_TRUE(restored("admin note")) << printer.Comment();
 
     // A pair sent again while listed changes nothing and wakes nobody: the comment an
@@ -350,7 +350,7 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     ASSERT_NE(service.get(), nullptr) << GetLastError();
     ASSERT_TRUE(service.StartServing()) << GetLastError();
     const std::string pipe = HelperPipeName();
-    ASSERT_EQ(HelperPipeClearPairs(), 1);
+    ASSERT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
 
     std::atomic<bool> holding{true};
     std::vector<std::thread> holders;

@@ -70,7 +70,7 @@ TEST(HelperPipeSend, TheRecordGoesOutWithinItsBound) {
             DisconnectNamedPipe(pipe);
         });
         ULONGLONG start = GetTickCount64();
-        EXPECT_EQ(HelperPipeClearPairs(), c.result);
+        EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), c.result);
         EXPECT_LT(GetTickCount64() - start, kHelperPipeRecordMs + 2000);
         SetEvent(done);
         server.join();
@@ -105,7 +105,8 @@ TEST(HelperPipeSend, MissingServiceFailsAtOnceAndIsLogged) {
         SendMessageA(lines, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
         EXPECT_NE(std::string(text).find("record 2 (QZ Pipe Test Driver, QZPT1:) not sent"), std::string::npos) << text;
     }
-    LogReset();
+    const LogSettings off{};
+    LogSetup(nullptr, &off);
     DestroyWindow(window);
 }
 

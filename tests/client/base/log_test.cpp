@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "server_entry.h"
+#include "state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
                    std::to_string(GetTickCount()));
     }
     void TearDown() override {
-        LogReset();
+        ResetLogForTests();
         for (HWND w : windows_) DestroyWindow(w);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);

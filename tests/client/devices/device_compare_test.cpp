@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device_heap.h"
+#include "device_heap_count.h"
 #include "device_reply_builder.h"
 
 namespace {

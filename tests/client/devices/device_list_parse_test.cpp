@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "device_heap.h"
+#include "device_heap_count.h"
 #include "device_reply_builder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "device_heap.h"
+#include "device_heap_count.h"
 
 namespace {
 

@@ -87,7 +87,6 @@ TEST_F(BroadcastListTest, RegistryRoundTripKeepsOtherSettingsAndNeedsRoomForEver
 TEST_F(BroadcastListTest, IniRoundTripInItsTextForm) {
     std::string ini = folder.File("discovery.ini");
     ASSERT_EQ(PnxInitBroadcastAddr(nullptr, ini.c_str()), 1);
-    EXPECT_EQ(DiscoveryIniFile(), ini);
     const uint32_t addresses[] = {0x0A4D00FF, 0xC0A80101};
     ASSERT_EQ(PnxSetBroadcastAddr(nullptr, addresses, 2), 1);
     EXPECT_EQ(IniText(ini, "UDPCount"), "2");

@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override {
         CloseBusDriver();
-        LogReset();
+        ResetLogForTests();
         if (logWindow_) DestroyWindow(logWindow_);
         bus_.reset();
         main_.CloseBus(tag_);

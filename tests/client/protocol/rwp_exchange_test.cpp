@@ -23,10 +23,8 @@ protected:
     void SetUp() override {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        SetRwpTimeout(kTestTimeout);
     }
     void TearDown() override {
-        SetRwpTimeout(0);
         WSACleanup();
     }
 
@@ -40,7 +38,7 @@ protected:
         UdpSocket socket;
         AddressRecord local = AddressRecord::Any(AddressKind::Ipv4);
         if (!socket.Create(Loopback(peer.Port()), &local)) return -98;
-        return RwpExchangeLoop(socket, stream, kRwpUsbDeviceList);
+        return RwpExchangeLoop(socket, stream, kRwpUsbDeviceList, kTestTimeout);
     }
 };
 
@@ -79,7 +77,7 @@ TEST_F(RwpExchange, CommandExchangeGivesTheAnswerCode) {
         const uint8_t prefix[12] = {1, 6, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0, 0, 0, 0};
         const char port[] = "USB1";
         EXPECT_EQ(RwpCommandExchange(Loopback(peer.Port()), kRwpScannerConnect, prefix, port,
-                                     sizeof(port)),
+                                     sizeof(port), kTestTimeout),
                   expected)
             << text;
         auto requests = peer.Requests();
@@ -95,7 +93,7 @@ TEST_F(RwpExchange, CommandExchangeGivesTheAnswerCode) {
 TEST_F(RwpExchange, SilenceGivesUpAfterFourTries) {
     FakeRwpPeer peer([](const RwpRequest&, size_t) { return std::vector<Bytes>{}; });
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(RwpCommandExchange(Loopback(peer.Port()), kRwpSafeRemove, nullptr, nullptr, 0),
+    EXPECT_EQ(RwpCommandExchange(Loopback(peer.Port()), kRwpSafeRemove, nullptr, nullptr, 0, kTestTimeout),
               kRwpAnswerNone);
     ULONGLONG elapsed = GetTickCount64() - start;
     // Each try waits its time-out, not more; the upper bound leaves room for a loaded machine.

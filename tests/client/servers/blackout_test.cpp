@@ -13,10 +13,15 @@
 
 namespace {
 
+// Back to the settings the library starts with.
+void DefaultBlackout(HWND service) {
+    const BlackoutInfo defaults = {kDefaultBlackoutInterval, kDefaultBlackoutLimit};
+    SetBlackoutSettings(service, &defaults);
+}
+
 using BlackoutInfoExports = RegisteredLibraryTest;
 
 TEST_F(BlackoutInfoExports, CopyBothValuesAndRefuseNullArguments) {
-    ResetBlackoutInfo();
     BlackoutInfo info = {1, 1};
     EXPECT_EQ(PnxGetBlackoutInfo(service, &info), 1);
     EXPECT_EQ(info.interval, 5000u);
@@ -30,14 +35,14 @@ TEST_F(BlackoutInfoExports, CopyBothValuesAndRefuseNullArguments) {
     EXPECT_EQ(PnxGetBlackoutInfo(service, &info), 1);
     EXPECT_EQ(info.interval, 1234u);
     EXPECT_EQ(info.limit, 70000u);
-    ResetBlackoutInfo();
+    DefaultBlackout(service);
 }
 
 class BlackoutTick : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        ResetBlackoutInfo();
+        DefaultBlackout(service);
         tag_ = GetCurrentProcessId();
         ASSERT_TRUE(main_.ok()) << "the simulated bus driver is not running";
         ASSERT_TRUE(main_.OpenBus(tag_));
@@ -45,8 +50,8 @@ protected:
         ASSERT_TRUE(OpenBusDriver(zksim::BusName(tag_).c_str()));
     }
     void TearDown() override {
+        DefaultBlackout(service);
         SessionTest::TearDown();
-        ResetBlackoutInfo();
         CloseBusDriver();
         bus_.reset();
         main_.CloseBus(tag_);

@@ -116,14 +116,13 @@ TEST_F(MonitorChannelTest, StorageNameAndTitlesStayInsideTheReply) {
     reply = {0x01, 'N', 'A', 'S', '-', '1', 0, 'x', 'y'};
     ASSERT_EQ(MonitorSendStorageList(channel), 1);
     ASSERT_EQ(WaitForOwner(PNXM_MONITOR_STORAGE_LIST).message, PNXM_MONITOR_STORAGE_LIST);
-    EXPECT_STREQ(MonitorChannelName(channel), "NAS-1");
     EXPECT_EQ(Title(channel), "NAS-1");
 
     // No terminator anywhere: the name keeps 127 characters and is terminated.
     reply.assign(300, 'Q');
     ASSERT_EQ(MonitorSendStorageList(channel), 1);
     ASSERT_EQ(WaitForOwner(PNXM_MONITOR_STORAGE_LIST).message, PNXM_MONITOR_STORAGE_LIST);
-    EXPECT_EQ(std::string(MonitorChannelName(channel)), std::string(127, 'Q'));
+    EXPECT_EQ(Title(channel), std::string(127, 'Q'));
 
     // Too short to hold any text at all.
     reply = {0x07};

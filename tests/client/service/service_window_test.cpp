@@ -31,7 +31,7 @@ protected:
         g_search.udpPort = static_cast<uint16_t>(40000 + GetCurrentProcessId() % 20000);
     }
     void TearDown() override {
-        LogReset();
+        ResetLogForTests();
         RegisteredLibraryTest::TearDown();
         CloseSearchSockets();
         ResetSearchSettings();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device_heap.h"
+#include "device_heap_count.h"
 #include "lib_test_support.h"
 #include "registry_test_key.h"
 #include "settings_store.h"
