@@ -3,8 +3,9 @@
 folder or of the folders before it (a folder counts with the folders below it). Headers are
 included by bare name through include directories, so each name is looked up in the folder that
 holds it; names found in none of the deliverable's folders (system, common/) are not checked.
-The top folder comes first, then the layers as given, and the client library's DLL entry
-(dll_main.cpp) last. Prints each include that reaches up and fails if any.
+The top folder comes first, then the layers as given, and the client library's own DLL files
+(its entry dll_main.cpp and its platform calls dll_platforms.cpp) last. Prints each include
+that reaches up and fails if any.
 Usage: check_layers.py DIR LAYER...   (lowest first: client/CMakeLists.txt lists the library's;
 the utility's are toolkit, then the program app)"""
 
@@ -12,6 +13,7 @@ import os
 import re
 import sys
 
+DLL_FILES = ("dll_main.cpp", "dll_platforms.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -47,7 +49,7 @@ def main(client, layers):
     faults = 0
     for rank, layer in enumerate(layers):
         for name in files_of(client, layer):
-            own = len(layers) if (layer, name) == (".", "dll_main.cpp") else rank
+            own = len(layers) if layer == "." and name in DLL_FILES else rank
             with open(os.path.join(client, layer, name), encoding="utf-8") as f:
                 text = f.read()
             for header in INCLUDE.findall(text):

@@ -34,7 +34,7 @@ std::vector<std::string> ApplicationPaths(const uint8_t* list, uint32_t size);
 // with it (the path itself when there is none).
 std::string ResolveApplication(const std::string& path);
 
-// One round of the thread (exposed for tests): counts, reports, starts and asks.
+// One round of the thread: counts, reports, starts and asks.
 struct AutoApplicationState {
     size_t lastSum = 0;
     bool started = false;

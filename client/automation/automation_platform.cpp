@@ -120,9 +120,7 @@ uint32_t FirstJobBytes(HANDLE printer) {
 const AutomationPlatform kWindows = {Processes,         AssociatedProgram,  Launch,       WaitIdle,
                                      LocalPrinters,     OpenPrinterByName,  ClosePrinterHandle,
                                      WatchPrinter,      UnwatchPrinter,     ReadChange,   FirstJobBytes};
-AutomationPlatform g_platform = kWindows;
 
 }  // namespace
 
-AutomationPlatform& Automation() { return g_platform; }
 const AutomationPlatform& WindowsAutomation() { return kWindows; }

@@ -1,7 +1,8 @@
 // What automation asks of Windows: the running processes, the program associated with a
 // document, starting a program, and the spooler's printers, jobs and change notifications.
-// Each call passes straight through to Windows; tests put scripted fakes in its place (Wine
-// sees only its own processes and gives no printer change notifications).
+// Each of Windows' own calls passes straight through. Automation() is defined beside the DLL's
+// entry (dll_platforms.cpp), not in the object library: the DLL gives Windows' calls, and a
+// program linking the objects gives a table of its own.
 #pragma once
 
 #include <windows.h>
@@ -50,5 +51,7 @@ struct AutomationPlatform {
     uint32_t (*firstJobBytes)(HANDLE printer);  // the size of the printer's first job, 0 none
 };
 
-AutomationPlatform& Automation();
+// The calls the automations make.
+const AutomationPlatform& Automation();
+// Windows' own calls.
 const AutomationPlatform& WindowsAutomation();

@@ -110,11 +110,9 @@ DWORD Reconnect(const NetDriveApi& api, const std::wstring& remote, wchar_t mapp
     api.explore(mapped);
     return ERROR_SUCCESS;
 }
-NetDriveApi g_netDrives = kWindows;
 
 }  // namespace
 
-NetDriveApi& NetDrives() { return g_netDrives; }
 const NetDriveApi& WindowsNetDrives() { return kWindows; }
 
 std::wstring ShareRemoteName(const std::wstring& server, const std::wstring& share) {

@@ -1,6 +1,7 @@
 // Network drives for storage shares: what is connected or mapped, which drive letters are
 // taken, mapping a share to a letter, and opening the drive. Windows' network provider and
-// shell are reached only through NetDriveApi, so that tests can put a fake in its place.
+// shell are reached only through NetDrives(), defined beside the DLL's entry
+// (dll_platforms.cpp) to give Windows' own calls.
 #pragma once
 
 #include <windows.h>
@@ -20,8 +21,8 @@ struct NetDriveApi {
     void (*explore)(wchar_t letter);                        // open it in the file explorer
 };
 
-// The calls in use (Windows' own unless a test replaced them).
-NetDriveApi& NetDrives();
+// The calls in use.
+const NetDriveApi& NetDrives();
 // Windows' own calls.
 const NetDriveApi& WindowsNetDrives();
 

@@ -450,8 +450,10 @@ BOOL CALLBACK CollectMenus(HWND window, LPARAM data) {
 }
 
 std::string RectJson(const RECT& rc) {
-    return "[" + std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
-           std::to_string(rc.bottom) + "]";
+    std::string json = "[";
+    for (LONG v : {rc.left, rc.top, rc.right, rc.bottom}) json += std::to_string(v) + ",";
+    json.back() = ']';
+    return json;
 }
 
 // Posted key strokes reach whatever runs the window's thread: a dialog, or the loop of a

@@ -71,7 +71,9 @@ TEST(ApplicationRecords, CountingRulesAndFields) {
         WriteFileText(script / "English\\Setup.ini", "[LIST]\r\n" + t.list + "\r\n");
         EXPECT_EQ(ReadApplicationInfo(&c), t.result);
         EXPECT_EQ(c.applicationCount, static_cast<uint32_t>(t.result));
-        if (t.result) EXPECT_EQ(std::string(c.applications[0].sections[kSecComponent]), first + "_COMPONENT");
+        if (t.result) {
+            EXPECT_EQ(std::string(c.applications[0].sections[kSecComponent]), first + "_COMPONENT");
+        }
         FreeApplicationInfo(&c);
     }
 }

@@ -155,7 +155,9 @@ TEST(ZkSetupDriver, InfFilesOutsideTheirFolderAreRefused) {
         SysFileEntry entry{};
         std::string cls, id;
         EXPECT_EQ(ParseDriverInf(16, 3, inf.c_str(), "NTamd64", cls, id, &entry, 1), c.ok) << c.sub << " " << c.file;
-        if (c.ok) EXPECT_EQ(entry.sysPath, dir / "drv\\zkuptp.sys");
+        if (c.ok) {
+            EXPECT_EQ(entry.sysPath, dir / "drv\\zkuptp.sys");
+        }
     }
 }
 

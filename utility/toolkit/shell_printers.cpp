@@ -89,8 +89,6 @@ private:
     bool com_ = false;
 };
 
-SystemPrinterSource g_systemSource;
-ShellPrinterSource* g_source = &g_systemSource;
 bool g_open = false;  // between OpenPrintersFolder and ClosePrintersFolder (GUI thread)
 
 void CopyText(wchar_t (&out)[261], const std::wstring& text) {
@@ -100,24 +98,25 @@ void CopyText(wchar_t (&out)[261], const std::wstring& text) {
 
 }  // namespace
 
-void SetShellPrinterSource(ShellPrinterSource* source) {
-    if (g_open) ClosePrintersFolder();
-    g_source = source ? source : &g_systemSource;
+ShellPrinterSource& SystemPrinters() {
+    static SystemPrinterSource source;
+    return source;
 }
 
 HIMAGELIST OpenPrintersFolder(HWND) {
-    if (g_open) g_source->Close();
-    g_open = g_source->Open();
+    if (g_open) PrinterSource().Close();
+    g_open = PrinterSource().Open();
     return GetSystemImageList(FALSE);
 }
 
 BOOL EnumShellPrinters(ShellPrinterEntry* entries, size_t capacity, DWORD* bytesOut, DWORD* countOut) {
     if (!g_open || !bytesOut || !countOut) return FALSE;
     std::vector<ShellPrinterEntry> found;
-    for (const ShellPrinterItem& item : g_source->Items()) {
+    ShellPrinterSource& source = PrinterSource();
+    for (const ShellPrinterItem& item : source.Items()) {
         if (!item.removable && item.fileSystem) continue;
         std::wstring driver, port;
-        if (!g_source->ReadPrinter(item.displayName, &driver, &port)) continue;
+        if (!source.ReadPrinter(item.displayName, &driver, &port)) continue;
         ShellPrinterEntry entry{};
         CopyText(entry.name, item.displayName);
         CopyText(entry.driver, driver);
@@ -135,6 +134,6 @@ BOOL EnumShellPrinters(ShellPrinterEntry* entries, size_t capacity, DWORD* bytes
 }
 
 void ClosePrintersFolder() {
-    if (g_open) g_source->Close();
+    if (g_open) PrinterSource().Close();
     g_open = false;
 }

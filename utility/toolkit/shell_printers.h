@@ -1,7 +1,7 @@
 // The printers of the shell's printers folder, with their drivers and ports. The folder and
-// the spooler are reached through ShellPrinterSource, so that the rules (which items count,
-// the caller's capacity) are tested against a scripted source; Wine's printers folder lists
-// nothing.
+// the spooler are reached through a ShellPrinterSource: the one PrinterSource() gives, which
+// the program defines beside its own sources (app/dialogs/printer_source.cpp) to be the shell
+// and the spooler, and a program linking the toolkit defines itself.
 #pragma once
 
 #include <windows.h>
@@ -35,8 +35,10 @@ public:
     virtual void Close() = 0;
 };
 
-// The source that OpenPrintersFolder uses; null restores the shell and the spooler.
-void SetShellPrinterSource(ShellPrinterSource* source);
+// The source that OpenPrintersFolder and EnumShellPrinters use.
+ShellPrinterSource& PrinterSource();
+// The shell's printers folder and the spooler.
+ShellPrinterSource& SystemPrinters();
 
 HIMAGELIST OpenPrintersFolder(HWND owner);
 // With entries null: bytesOut = the size needed, countOut = 0. Otherwise fills at most

@@ -13,8 +13,8 @@
 #include "auto_printer.h"
 #include "automation.h"
 #include "automation_notify.h"
-#include "automation_platform.h"
 #include "device_test_support.h"
+#include "platform_tables.h"
 #include "state_reset.h"
 #include "watch_state.h"
 
@@ -43,7 +43,7 @@ struct FakeSpooler {
         }
         refuseOpen = false;
         watched = 0;
-        AutomationPlatform& a = Automation();
+        AutomationPlatform& a = TestAutomation();
         a.localPrinters = [] {
             std::vector<LocalPrinter> list;
             for (const Printer& p : printers) list.push_back({p.name, p.driver, p.port});
@@ -85,7 +85,7 @@ class Automation : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        saved = ::Automation();
+        saved = TestAutomation();
         g_lib.serviceWindow = service;
     }
     void TearDown() override {
@@ -96,7 +96,7 @@ protected:
         // End and release under a watchdog: a deadlock fails here instead of hanging.
         EXPECT_TRUE(PumpUntil([] { return WaitAutomationThreads(0); }, kEventWait));
         PumpUntil([] { return false; }, 50);
-        ::Automation() = saved;
+        TestAutomation() = saved;
         for (auto& p : FakeSpooler::printers) CloseHandle(p.event);
         FakeSpooler::printers.clear();
         DeviceTest::TearDown();
@@ -145,7 +145,7 @@ TEST_F(Automation, WatchedProgramsAreReportedAndTheirEndAsksForADisconnect) {
         device->property->application = 0x1 | 0x4 | 0x100 | 0x200;
         device->info->status = kDeviceStatusConnected;
     }
-    ::Automation().associatedProgram = [](const std::string&) { return std::string("C:\\tools\\editor.exe"); };
+    TestAutomation().associatedProgram = [](const std::string&) { return std::string("C:\\tools\\editor.exe"); };
     AutoApplicationState state;
     // The document counts the processes of the program associated with it.
     SetProcessesForTests({{7, "c:\\TOOLS\\editor.exe"}});
@@ -275,7 +275,7 @@ TEST_F(Automation, ARequestPostedBeforeASuspendIsNotDeliveredAfterIt) {
     ASSERT_GT(GetModuleFileNameA(nullptr, own, MAX_PATH), 0u);
     FakeSpooler::Install(1);
     FakeSpooler::printers[0].jobs = 10;
-    ::Automation().launch = [](const std::string&, HANDLE* process, DWORD* error) {
+    TestAutomation().launch = [](const std::string&, HANDLE* process, DWORD* error) {
         *process = nullptr;
         *error = ERROR_FILE_NOT_FOUND;
         return false;
@@ -325,7 +325,7 @@ TEST_F(Automation, ARequestPostedBeforeASuspendIsNotDeliveredAfterIt) {
 TEST_F(Automation, AProgramStartPostedBeforeASuspendWaitsForTheResume) {
     static std::atomic<int> launches{0};
     launches = 0;
-    ::Automation().launch = [](const std::string&, HANDLE* process, DWORD* error) {
+    TestAutomation().launch = [](const std::string&, HANDLE* process, DWORD* error) {
         ++launches;
         *process = nullptr;
         *error = ERROR_FILE_NOT_FOUND;
@@ -421,8 +421,8 @@ TEST(AutomationPlatform, TheProcessListNamesThisProgramByItsFile) {
 TEST(AutoApplicationStart, TheAskingThreadGoesOnAtOnce) {
     char system[MAX_PATH] = {};
     ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
-    const std::string paths[] = {"C:\qz\no such folder\missing.exe", "C:\qz_missing_document.qzdoc",
-                                 std::string(system) + "\hostname.exe"};
+    const std::string paths[] = {"C:\\qz\\no such folder\\missing.exe", "C:\\qz_missing_document.qzdoc",
+                                 std::string(system) + "\\hostname.exe"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         auto* copy = new char[path.size() + 1];

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "automation_platform.h"
+#include "platform_tables.h"
 #include "session_test_support.h"
 #include "watchers.h"
 
@@ -39,15 +39,15 @@ struct Tables {
 class Watchers : public SessionTest {
 protected:
     void SetUp() override {
-        saved = Automation();
+        saved = TestAutomation();
         Tables::holdMs = 0;
         Tables::SetPrinters({{"Laser", "QZ Driver", "USB001"}, {"Office", "QZ Driver", "LPT1:"}});
-        Automation().localPrinters = [] {
+        TestAutomation().localPrinters = [] {
             Tables::Hold(Tables::insidePrinters);
             std::lock_guard<std::mutex> guard(Tables::mutex);
             return Tables::printers;
         };
-        Automation().processes = [] {
+        TestAutomation().processes = [] {
             Tables::Hold(Tables::insideProcesses);
             return std::vector<RunningProcess>{};
         };
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         Tables::holdMs = 0;
         SessionTest::TearDown();
-        Automation() = saved;
+        TestAutomation() = saved;
     }
     std::vector<std::pair<std::string, std::string>> PrinterRows() {
         std::vector<std::pair<std::string, std::string>> rows;

@@ -124,7 +124,10 @@ TEST_F(DeviceListUpdate, NewNamesInEveryReplyAddRowsOnlyUpToTheBound) {
     for (int round = 0; round < 3; ++round) {
         DeviceReply reply(DeviceListForm::ExII);
         for (int i = 0; i < 200; ++i) {
-            std::string name = "D" + std::to_string(round) + "-" + std::to_string(i);
+            std::string name = "D";
+            name += std::to_string(round);
+            name += "-";
+            name += std::to_string(i);
             reply.Add(Dev(name.c_str(), ("1-" + std::to_string(i + 1)).c_str()));
         }
         Update(reply);

@@ -10,8 +10,8 @@
 #include "connect_queue.h"
 #include "device_test_support.h"
 #include "nas_info.h"
+#include "platform_tables.h"
 #include "pnxscapi.h"
-#include "net_drives.h"
 #include "storage_list.h"
 #include "storage_list_parse.h"
 
@@ -199,7 +199,9 @@ TEST_F(StorageList, TheFirstShareOfANameDecidesAndTheSameListAgainChangesNothing
         Update(c.replies.back());
         EXPECT_TRUE(NasKinds().empty()) << c.entries;
         ASSERT_EQ(Entries().size(), c.entries);
-        if (c.shareName) EXPECT_STREQ(Entries()[0]->storage->shareName, c.shareName);
+        if (c.shareName) {
+            EXPECT_STREQ(Entries()[0]->storage->shareName, c.shareName);
+        }
     }
 }
 
@@ -303,8 +305,8 @@ struct FakeDrives {
 };
 
 TEST(NetDrives, TheHighestFreeLetterIsMappedAndOpenedAndAKnownMappingOpensNothing) {
-    NetDriveApi saved = NetDrives();
-    NetDrives() = FakeDrives::Api();
+    NetDriveApi saved = TestNetDrives();
+    TestNetDrives() = FakeDrives::Api();
     const std::wstring share = L"\\\\10.77.0.5\\s";
     struct Case {
         std::wstring remote;
@@ -343,7 +345,7 @@ TEST(NetDrives, TheHighestFreeLetterIsMappedAndOpenedAndAKnownMappingOpensNothin
     FakeDrives::Reset();
     for (wchar_t l = L'C'; l <= L'Z'; ++l) FakeDrives::taken.insert(l);
     EXPECT_EQ(ConnectShare(share, nullptr), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
-    NetDrives() = saved;
+    TestNetDrives() = saved;
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 #include "shell_printers.h"
 
 namespace {
+ShellPrinterSource* g_source = &SystemPrinters();
+}  // namespace
+
+// The toolkit's printer list in this program: the system's, or the scripted one a test sets.
+ShellPrinterSource& PrinterSource() { return *g_source; }
+
+namespace {
 
 class ScriptedPrinters : public ShellPrinterSource {
 public:
@@ -37,7 +44,7 @@ TEST(ShellPrinters, CountsOpenablePrintersAndStopsAtTheCallersCapacity) {
     source.spooler = {{L"Office Laser", {L"Laser PCL", L"USB001"}},
                       {L"Label Printer", {L"Label ZPL", L"USB002"}},
                       {std::wstring(400, L'p'), {L"Long", L"USB003"}}};
-    SetShellPrinterSource(&source);
+    g_source = &source;
     DWORD bytes = 0, count = 7;
     EXPECT_FALSE(EnumShellPrinters(nullptr, 0, &bytes, &count)) << "the folder is not open";
     OpenPrintersFolder(nullptr);
@@ -65,7 +72,7 @@ TEST(ShellPrinters, CountsOpenablePrintersAndStopsAtTheCallersCapacity) {
     ClosePrintersFolder();
     EXPECT_EQ(source.closed, 1);
     EXPECT_FALSE(EnumShellPrinters(entries, 3, &bytes, &count));
-    SetShellPrinterSource(nullptr);
+    g_source = &SystemPrinters();
 }
 
 TEST(ShellPrinters, TheSystemFolderOpensAndClosesUnderWine) {

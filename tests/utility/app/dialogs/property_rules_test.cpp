@@ -5,6 +5,9 @@
 
 #include "property_rules.h"
 
+// Each case names only the choices it sets; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 TEST(PropertyRules, DeviceNameMessages) {
