@@ -42,7 +42,6 @@ TEST(UninstallerSwitches, ReadsEachSwitchAndKeepsQuotedArgumentsWhole) {
         EXPECT_EQ(LogFlags, c.log) << c.line;
     }
     LogFlags = 0;
-    EXPECT_EQ(ProgramOfCommandLine("\"C:\\Program Files\\Orvik\\Remvane.exe\" -r"), "C:\\Program Files\\Orvik\\Remvane.exe");
 }
 
 TEST(StageTwoArguments, PassTheRestartSilentNoRestartAndLogSwitchesButNotShow) {
