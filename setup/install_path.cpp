@@ -18,8 +18,6 @@ namespace {
 constexpr uint16_t kOsWithShellFolders = 6;
 constexpr char kForbidden[] = "/:;*?\"<>|";
 
-UINT SystemDriveType(const char* root) { return GetDriveTypeA(root); }
-
 bool BadPartEdge(wchar_t c) { return c == L'.' || c == L' '; }
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
@@ -42,7 +40,7 @@ std::string UninstallerSubFolder(const SetupContext& c, const ApplicationRecord&
 
 }  // namespace
 
-int IsValidInstallPathOn(const char* text, UINT (*driveType)(const char* root)) {
+int IsValidInstallPath(HWND, const char* text) {
     if (!text) return 0;
     std::wstring path = OemToWide(text);
     if (path.size() <= 2) return 0;
@@ -53,7 +51,7 @@ int IsValidInstallPathOn(const char* text, UINT (*driveType)(const char* root)) 
     size_t colon = path.find(L':');
     if (colon == std::wstring::npos) return 0;
     std::string root = WideToOem(path.substr(0, colon)) + ":\\";
-    if (driveType(root.c_str()) != DRIVE_FIXED) return 0;
+    if (GetDriveTypeA(root.c_str()) != DRIVE_FIXED) return 0;
     size_t start = colon + 1;
     while (start < path.size()) {
         if (path[start] == L'\\') {
@@ -67,8 +65,6 @@ int IsValidInstallPathOn(const char* text, UINT (*driveType)(const char* root)) 
     }
     return 1;
 }
-
-int IsValidInstallPath(HWND, const char* text) { return IsValidInstallPathOn(text, SystemDriveType); }
 
 int GetSpecialFolderPath(int csidl, char* out) {
     out[0] = '\0';

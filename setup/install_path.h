@@ -10,8 +10,6 @@
 // / : ; * ? " < > | and no doubled backslash after the drive, a fixed drive, and no part that
 // begins or ends with a full stop or a blank. dialog is the owner of nothing (kept for callers).
 int IsValidInstallPath(HWND dialog, const char* text);
-// The same test with the drive type given (tests).
-int IsValidInstallPathOn(const char* text, UINT (*driveType)(const char* root));
 
 int GetProgramFilesFolder(const SetupContext& context, char* out, size_t size);
 int GetSpecialFolderPath(int csidl, char* out);

@@ -1,5 +1,5 @@
-// Restarting Windows at the end of the setup. The restart goes through one small interface
-// so that tests record it instead of ending the session they run in.
+// Restarting Windows at the end of the setup, through one small interface; the program's
+// version (system_platforms.cpp) asks Windows.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,6 @@ public:
     virtual bool Restart() = 0;
 };
 RestartPlatform& Restarter();
-void SetRestartPlatform(RestartPlatform* platform);  // null: the system
 
 // `EnableShutdownPrivilege`: the named privilege of the process token.
 int EnableShutdownPrivilege(const char* name);

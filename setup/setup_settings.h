@@ -15,7 +15,7 @@ int ReadSetupSettings(SetupContext* context);
 // The [SETTING] MODE value as a language mode.
 uint16_t LanguageModeFromText(const char* text);
 int MatchSystemLanguage(char* defaultName, char* firstFolder, char* matchedFolder, const char* languageIni);
-// The same for a given system language id (tests).
+// The same for the given language id.
 int MatchLanguageId(LANGID id, char* defaultName, char* firstFolder, char* matchedFolder, const char* languageIni);
 int GetMessageFilePaths(const char* language, const char* languageIni, char* messageIni, char* licensePath);
 int LoadLanguageFiles(SetupContext* context);

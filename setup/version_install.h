@@ -1,5 +1,5 @@
 // The Windows version-installation service and the replace-at-restart move, behind a thin
-// interface: the system's version passes each call straight through, tests give their own.
+// interface: the system's version passes each call straight through.
 #pragma once
 
 #include <windows.h>
@@ -16,5 +16,16 @@ public:
     virtual BOOL MoveAtRestart(const char* from, const char* to) = 0;
 };
 
+class SystemVersionInstallService final : public VersionInstallService {
+public:
+    DWORD FindFile(const char* fileName, const char* windowsFolder, const char* appFolder, char* current,
+                   UINT* currentLength, char* destination, UINT* destinationLength) override;
+    DWORD InstallFile(DWORD flags, const char* sourceName, const char* destinationName, const char* sourceFolder,
+                      const char* destinationFolder, const char* currentFolder, char* tempFile,
+                      UINT* tempLength) override;
+    BOOL MoveAtRestart(const char* from, const char* to) override;
+};
+
+// The service the file copy works with; the program's one is the system's
+// (system_platforms.cpp).
 VersionInstallService& VersionInstaller();
-void SetVersionInstaller(VersionInstallService* service);  // null: the system

@@ -74,9 +74,6 @@ HANDLE OpenDevice(const char* name) {
                        nullptr);
 }
 
-SystemDriverPlatform g_systemDrivers;
-DriverPlatform* g_drivers = nullptr;  // set by tests only
-
 }  // namespace
 
 bool SystemDriverPlatform::DeviceExists(const char* hardwareId) {
@@ -229,5 +226,3 @@ bool SystemDriverPlatform::SendDeviceControl(const char* name, DWORD code, const
                            nullptr) != FALSE;
 }
 
-DriverPlatform& Drivers() { return g_drivers ? *g_drivers : g_systemDrivers; }
-void SetDriverPlatform(DriverPlatform* platform) { g_drivers = platform; }

@@ -1,7 +1,7 @@
 // The Windows driver store and device tree as the driver installer uses them. The production
 // version passes each call straight to SetupAPI and newdev.dll (where Wine only has a stub, as
 // for the class-install parameters, it says so beside the call); Wine only pretends to update
-// drivers, so tests put a scripted store in its place, or the system's with one call replaced.
+// drivers, so the installer's logic is also run against a scripted store.
 #pragma once
 
 #include <windows.h>
@@ -61,5 +61,6 @@ protected:
     virtual BOOL SetRemoveParams(HDEVINFO set, SP_DEVINFO_DATA* device, SP_REMOVEDEVICE_PARAMS* params);
 };
 
+// The driver store the installer works on; the programs' one is the system's
+// (system_platforms.cpp).
 DriverPlatform& Drivers();
-void SetDriverPlatform(DriverPlatform* platform);  // null: the system

@@ -6,53 +6,44 @@
 
 #include <cstring>
 
-namespace {
-
-// NetUserEnum and friends, found by name in netapi32.dll as the older systems may lack it.
-class SystemAccounts final : public AccountPlatform {
-public:
-    DWORD EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) override {
-        using EnumFn = DWORD(WINAPI*)(LPCWSTR, DWORD, DWORD, BYTE**, DWORD, DWORD*, DWORD*, DWORD*);
-        using FreeFn = DWORD(WINAPI*)(void*);
-        qz::Module netapi(LoadSystemLibrary("netapi32.dll"));
-        if (!netapi) return ERROR_MOD_NOT_FOUND;
-        auto enumerate = reinterpret_cast<EnumFn>(reinterpret_cast<void*>(GetProcAddress(netapi.get(), "NetUserEnum")));
-        auto release = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(GetProcAddress(netapi.get(), "NetApiBufferFree")));
-        if (!enumerate || !release) return ERROR_PROC_NOT_FOUND;
-        constexpr DWORD kAsMuchAsPossible = 0xFFFFFFFF;  // MAX_PREFERRED_LENGTH
-        BYTE* block = nullptr;
-        DWORD read = 0, total = 0;
-        DWORD status = enumerate(nullptr, 0, 0, &block, kAsMuchAsPossible, &read, &total, resume);
-        if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
-            auto* names = reinterpret_cast<LPWSTR*>(block);  // USER_INFO_0 is one name pointer
-            for (DWORD i = 0; block && i < read; ++i) {
-                if (names[i]) page.emplace_back(names[i]);
-            }
+DWORD SystemAccountPlatform::EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) {
+    using EnumFn = DWORD(WINAPI*)(LPCWSTR, DWORD, DWORD, BYTE**, DWORD, DWORD*, DWORD*, DWORD*);
+    using FreeFn = DWORD(WINAPI*)(void*);
+    qz::Module netapi(LoadSystemLibrary("netapi32.dll"));
+    if (!netapi) return ERROR_MOD_NOT_FOUND;
+    auto enumerate = reinterpret_cast<EnumFn>(reinterpret_cast<void*>(GetProcAddress(netapi.get(), "NetUserEnum")));
+    auto release = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(GetProcAddress(netapi.get(), "NetApiBufferFree")));
+    if (!enumerate || !release) return ERROR_PROC_NOT_FOUND;
+    constexpr DWORD kAsMuchAsPossible = 0xFFFFFFFF;  // MAX_PREFERRED_LENGTH
+    BYTE* block = nullptr;
+    DWORD read = 0, total = 0;
+    DWORD status = enumerate(nullptr, 0, 0, &block, kAsMuchAsPossible, &read, &total, resume);
+    if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        auto* names = reinterpret_cast<LPWSTR*>(block);  // USER_INFO_0 is one name pointer
+        for (DWORD i = 0; block && i < read; ++i) {
+            if (names[i]) page.emplace_back(names[i]);
         }
-        if (block) release(block);
-        return status;
     }
-    bool LookupSid(const std::wstring& name, std::vector<BYTE>& sid) override {
-        sid.assign(512, 0);
-        DWORD sidSize = static_cast<DWORD>(sid.size());
-        wchar_t domain[512];
-        DWORD domainChars = 512;
-        SID_NAME_USE use;
-        if (!LookupAccountNameW(nullptr, name.c_str(), sid.data(), &sidSize, domain, &domainChars, &use)) return false;
-        sid.resize(sidSize);
-        return true;
-    }
-    LONG LoadHive(const char* keyName, const char* file) override { return RegLoadKeyA(HKEY_USERS, keyName, file); }
-    LONG UnloadHive(const char* keyName) override { return RegUnLoadKeyA(HKEY_USERS, keyName); }
-};
+    if (block) release(block);
+    return status;
+}
 
-SystemAccounts g_systemAccounts;
-AccountPlatform* g_accounts = nullptr;  // set by tests only
+bool SystemAccountPlatform::LookupSid(const std::wstring& name, std::vector<BYTE>& sid) {
+    sid.assign(512, 0);
+    DWORD sidSize = static_cast<DWORD>(sid.size());
+    wchar_t domain[512];
+    DWORD domainChars = 512;
+    SID_NAME_USE use;
+    if (!LookupAccountNameW(nullptr, name.c_str(), sid.data(), &sidSize, domain, &domainChars, &use)) return false;
+    sid.resize(sidSize);
+    return true;
+}
 
-}  // namespace
+LONG SystemAccountPlatform::LoadHive(const char* keyName, const char* file) {
+    return RegLoadKeyA(HKEY_USERS, keyName, file);
+}
 
-AccountPlatform& Accounts() { return g_accounts ? *g_accounts : g_systemAccounts; }
-void SetAccountPlatform(AccountPlatform* platform) { g_accounts = platform; }
+LONG SystemAccountPlatform::UnloadHive(const char* keyName) { return RegUnLoadKeyA(HKEY_USERS, keyName); }
 
 int SidToString(PSID sid, char* buffer, size_t maxChars) {
     if (!sid || !buffer || maxChars == 0) return 0;

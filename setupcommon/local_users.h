@@ -12,8 +12,9 @@ struct LocalUserEntry {
 };
 static_assert(sizeof(LocalUserEntry) == 520);
 
-// What the account functions need from the system. The production version passes each call
-// straight through; Wine has one user and cannot load real hives, so tests set a fake.
+// What the account functions need from the system. The system's version passes each call
+// straight through; Wine has one user and cannot load real hives, so the functions' logic is
+// also run against a scripted one.
 class AccountPlatform {
 public:
     virtual ~AccountPlatform() = default;
@@ -26,8 +27,19 @@ public:
     virtual LONG LoadHive(const char* keyName, const char* file) = 0;
     virtual LONG UnloadHive(const char* keyName) = 0;
 };
+
+// NetUserEnum and friends, found by name in netapi32.dll as the older systems may lack it.
+class SystemAccountPlatform final : public AccountPlatform {
+public:
+    DWORD EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) override;
+    bool LookupSid(const std::wstring& name, std::vector<BYTE>& sid) override;
+    LONG LoadHive(const char* keyName, const char* file) override;
+    LONG UnloadHive(const char* keyName) override;
+};
+
+// The accounts the functions work on; the programs' ones are the system's
+// (system_platforms.cpp).
 AccountPlatform& Accounts();
-void SetAccountPlatform(AccountPlatform* platform);  // null: the system
 
 // Every local user with its SID, freed with LocalFree; null on failure.
 LocalUserEntry* EnumLocalUsers(int* count);

@@ -1,15 +1,10 @@
 #include "os_info.h"
 
-#include <os_version_system.h>
-
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 namespace {
-
-qz::SystemOsVersionQuery<char> g_systemSource;
-qz::OsVersionQuery* g_source = nullptr;  // set by tests only, before any detection runs
 
 std::mutex g_recordLock;  // guards g_recorded
 RecordedOsVersion g_recorded;
@@ -21,9 +16,6 @@ const char* const kOsWords[18][2] = {
     {"2012R2", "2012R2X64"}, {"10", "10X64"}, {"SERVER", "SERVERX64"}};
 
 }  // namespace
-
-qz::OsVersionQuery& OsVersionSource() { return g_source ? *g_source : g_systemSource; }
-void SetOsVersionSource(qz::OsVersionQuery* source) { g_source = source; }
 
 int GetOsVersionCode(uint32_t* flags) {
     qz::OsCodeResult r = qz::ComputeOsCode(OsVersionSource());

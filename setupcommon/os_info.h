@@ -30,6 +30,6 @@ struct RecordedOsVersion {
 };
 RecordedOsVersion RecordedOsVersionValues();
 
-// The source of the version answers: the system unless a test sets its own (null: the system).
+// The source of the version answers; the programs' one asks the system
+// (system_platforms.cpp).
 qz::OsVersionQuery& OsVersionSource();
-void SetOsVersionSource(qz::OsVersionQuery* source);

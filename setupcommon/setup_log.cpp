@@ -113,6 +113,10 @@ void SetLogFile(const char* value) {
     std::string first = text.substr(0, semi);
     if (first.empty()) return;
     std::lock_guard<std::mutex> guard(g_logLock);
+    // The setting replaces the last one whole: its folders are made on its own first line and
+    // hidden only when it says so.
+    g_folderAttribute = FILE_ATTRIBUTE_NORMAL;
+    g_foldersMade = false;
     if (semi != std::string::npos) {
         std::string second = text.substr(semi + 1);
         second = second.substr(0, second.find(';'));
@@ -181,17 +185,6 @@ void CreateLogFolders(const char* path) {
     if (CreateFolderPath(nullptr, folder.c_str(), nullptr, nullptr) && !existed) {
         SetFileAttributesA(folder.c_str(), g_folderAttribute);
     }
-}
-
-const char* StepLogPath() { return g_stepLogPath; }
-const char* FileLogPath() { return g_fileLogPath; }
-
-void ResetLogSettings() {
-    std::lock_guard<std::mutex> guard(g_logLock);
-    LogFlags = 0;
-    g_stepLogPath[0] = g_fileLogPath[0] = 0;
-    g_folderAttribute = FILE_ATTRIBUTE_NORMAL;
-    g_foldersMade = false;
 }
 
 void LogProgramStart(const char* headline, const char* version, const char* workFolder, const char* commandLine) {

@@ -14,7 +14,8 @@ extern uint16_t LogFlags;
 
 // "-d..."/"-D..." tokens: "out" sets the debugger only, "log" adds the step log, "qa" the file log.
 void ParseDebugOption(const char* token);
-// The LOG setting: "file path[;HIDE]".
+// The LOG setting: "file path[;HIDE]". Until one is set, both logs lie at the root of the
+// Windows drive.
 void SetLogFile(const char* value);
 
 int LogPrintf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
@@ -25,9 +26,3 @@ void CreateLogFolders(const char* path);
 // When logging: the program's banner (headline, e.g. "   Installer Version ", and version
 // between two rules) and "*** OS Information ***" with the OS, the folders and the command line.
 void LogProgramStart(const char* headline, const char* version, const char* workFolder, const char* commandLine);
-
-// The paths in use (after SetLogFile or the first write).
-const char* StepLogPath();
-const char* FileLogPath();
-// Back to the start-up state: flags 0, no paths, normal folder attribute. For tests.
-void ResetLogSettings();

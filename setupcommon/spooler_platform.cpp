@@ -20,9 +20,6 @@ std::vector<BYTE> Enum(Call call, DWORD& count) {
     return buffer;
 }
 
-SystemSpoolerPlatform g_systemSpooler;
-SpoolerPlatform* g_spooler = nullptr;  // set by tests only
-
 }  // namespace
 
 bool SystemSpoolerPlatform::PortExists(const char* name) {
@@ -121,5 +118,3 @@ bool SystemSpoolerPlatform::HasQueuedJob(const char* printer) {
     return any;
 }
 
-SpoolerPlatform& Spooler() { return g_spooler ? *g_spooler : g_systemSpooler; }
-void SetSpoolerPlatform(SpoolerPlatform* platform) { g_spooler = platform; }

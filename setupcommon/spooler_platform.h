@@ -1,6 +1,6 @@
 // The print spooler as the port-monitor steps use it. The production version passes each call
 // to winspool (where Wine lacks a level, it says so beside the call); the suite's port monitor
-// is not in Wine's spooler, so tests use a fake.
+// is not in Wine's spooler, so the steps' logic is also run against a scripted one.
 #pragma once
 
 #include <windows.h>
@@ -49,5 +49,6 @@ private:
     BOOL SetPrinterPort(HANDLE printer, PRINTER_INFO_5A* record);
 };
 
+// The spooler the port-monitor steps work on; the programs' one is the system's
+// (system_platforms.cpp).
 SpoolerPlatform& Spooler();
-void SetSpoolerPlatform(SpoolerPlatform* platform);  // null: the system

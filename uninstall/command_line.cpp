@@ -64,8 +64,3 @@ std::string StageTwoArguments(const UninstallContext& c) {
     AppendLogSwitches(arguments, sizeof arguments);
     return arguments;
 }
-
-std::string ProgramOfCommandLine(const char* commandLine) {
-    std::vector<std::string> tokens = SplitCommandLine(commandLine);
-    return tokens.empty() ? std::string() : tokens[0];
-}

@@ -18,5 +18,3 @@ std::string UninstallerIniPath(const std::string& programPath);
 void AppendLogSwitches(char* arguments, size_t capacity);
 // "-u" (or "-u -r"), " -s" when silent, " -t" with -t, then the log switches.
 std::string StageTwoArguments(const UninstallContext& context);
-// The program path of a command line: the first argument, quoted or not.
-std::string ProgramOfCommandLine(const char* commandLine);

@@ -5,6 +5,7 @@
 #include "application_records.h"
 #include "shortcuts.h"
 #include "session_lock.h"
+#include "setup_stand_ins.h"
 #include "test_script.h"
 #include "version_install.h"
 
@@ -49,8 +50,8 @@ const char kMessage[] =
 // The version service of a test: every file is in use, with the answers the case gives.
 class FakeVersionInstall final : public VersionInstallService {
 public:
-    FakeVersionInstall() { SetVersionInstaller(this); }
-    ~FakeVersionInstall() override { SetVersionInstaller(nullptr); }
+    FakeVersionInstall() { UseVersionInstaller(this); }
+    ~FakeVersionInstall() override { UseVersionInstaller(nullptr); }
     DWORD FindFile(const char*, const char*, const char* appFolder, char* current, UINT* currentLength,
                    char* destination, UINT* destinationLength) override {
         snprintf(current, *currentLength, "%s", inUse ? appFolder : "");

@@ -7,9 +7,9 @@
 
 namespace {
 
-UINT FixedC(const char* root) { return (root[0] == 'C' || root[0] == 'c') ? DRIVE_FIXED : DRIVE_REMOTE; }
-
 TEST(InstallPath, AcceptsFixedDriveFoldersAndRefusesBadParts) {
+    ASSERT_EQ(GetDriveTypeA("C:\\"), static_cast<UINT>(DRIVE_FIXED));
+    ASSERT_NE(GetDriveTypeA("N:\\"), static_cast<UINT>(DRIVE_FIXED));
     const struct {
         const char* path;
         int valid;
@@ -20,7 +20,7 @@ TEST(InstallPath, AcceptsFixedDriveFoldersAndRefusesBadParts) {
         {"C:\\Or*vik", 0},               {"C:\\Or:vik", 0},     {"C:\\a/b", 0},
         {"C:\\a|b", 0},                  {"Orvik", 0},          {"", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsValidInstallPathOn(c.path, FixedC), c.valid) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(IsValidInstallPath(nullptr, c.path), c.valid) << c.path;
 }
 
 TEST(ConnectValue, PresetIsOnWhenMissingAndThePageOnlyWhenAsked) {

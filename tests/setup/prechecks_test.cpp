@@ -114,11 +114,10 @@ TEST(Prechecks, TheFirstStageStopsAtTheFirstFailingCheck) {
             CopyFileA(BesideTheTests(SetupHelperLibraryName(c.osCode)).c_str(),
                       (script / SetupHelperLibraryName(c.osCode)).c_str(), FALSE);
         }
-        ResetLogSettings();
         LogFlags = kLogStepFile;
         SetLogFile((script / "Setup.txt").c_str());
         EXPECT_EQ(CheckApplication(nullptr, &c), t.result);
-        ResetLogSettings();
+        LogFlags = 0;
         std::string log = ReadFileText(script / "Setup.txt");
         EXPECT_NE(log.find(std::string(t.line) + "\r\n"), std::string::npos) << log;
     }

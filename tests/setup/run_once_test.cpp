@@ -1,5 +1,6 @@
 #include "application_records.h"
 #include "local_users.h"
+#include "platform_stand_ins.h"
 #include "registry_value.h"
 #include "run_once.h"
 #include "test_script.h"
@@ -21,8 +22,8 @@ constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOn
 // (its hive does not load) and a service account that is no person.
 class FakeUsers final : public AccountPlatform {
 public:
-    explicit FakeUsers(std::string self) : self_(std::move(self)) { SetAccountPlatform(this); }
-    ~FakeUsers() override { SetAccountPlatform(nullptr); }
+    explicit FakeUsers(std::string self) : self_(std::move(self)) { UseAccounts(this); }
+    ~FakeUsers() override { UseAccounts(nullptr); }
     DWORD EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) override {
         page = {std::wstring(self_.begin(), self_.end()), L"qzother", L"qzbusy", L"qzservice"};
         *resume = 4;

@@ -1,4 +1,5 @@
 #include "local_users.h"
+#include "platform_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ class FakeAccounts final : public AccountPlatform {
 public:
     FakeAccounts(int users, size_t pageSize) : pageSize_(pageSize) {
         for (int i = 0; i < users; ++i) names_.push_back(L"user" + std::to_wstring(i));
-        SetAccountPlatform(this);
+        UseAccounts(this);
     }
-    ~FakeAccounts() override { SetAccountPlatform(nullptr); }
+    ~FakeAccounts() override { UseAccounts(nullptr); }
 
     DWORD EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) override {
         ++calls;

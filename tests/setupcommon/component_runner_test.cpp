@@ -196,7 +196,7 @@ TEST(ComponentRunner, ServiceDependenciesAndProgramSwitches) {
     lstrcpyA(file.programPath, BesideTheTests("setupcommon_test_service.exe").c_str());
     file.mode = kModeInstall;
     EXPECT_EQ(RunFileEntry(nullptr, &file), 0u);
-    ResetLogSettings();
+    LogFlags = 0;
     EXPECT_EQ(ReadFileText(echoed), "-dlogqa\n");
 }
 

@@ -113,7 +113,7 @@ TEST(ZkSetupDriver, InstallsChecksAndRemovesAPackage) {
     SetLogFile((package.dir / "Setup.txt").c_str());
     LogFlags = kLogStepFile;
     ASSERT_EQ(package.Run(kModeUninstall), 0u);
-    ResetLogSettings();
+    LogFlags = 0;
     EXPECT_NE(ReadFileText(package.dir / "Setup.txt").find("    --> Error2 (0x00000006)"), std::string::npos);
     EXPECT_EQ(store.removals, 2);  // every device with the id, not only the first
     EXPECT_FALSE(Exists(package.installedSys()));

@@ -2,7 +2,7 @@
 // version, a connected device, and a record of the control requests sent.
 #pragma once
 
-#include "driver_platform.h"
+#include "platform_stand_ins.h"
 
 #include <setupapi.h>
 
@@ -11,8 +11,8 @@
 
 class FakeDriverStore final : public DriverPlatform {
 public:
-    FakeDriverStore() { SetDriverPlatform(this); }
-    ~FakeDriverStore() override { SetDriverPlatform(nullptr); }
+    FakeDriverStore() { UseDrivers(this); }
+    ~FakeDriverStore() override { UseDrivers(nullptr); }
     FakeDriverStore(const FakeDriverStore&) = delete;
     FakeDriverStore& operator=(const FakeDriverStore&) = delete;
 

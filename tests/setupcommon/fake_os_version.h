@@ -2,7 +2,7 @@
 // answered the way the system's version test and GetVersionEx would.
 #pragma once
 
-#include "os_info.h"
+#include "platform_stand_ins.h"
 
 #include <string>
 
@@ -19,8 +19,8 @@ struct FakeWindows {
 
 class FakeOsVersion final : public qz::OsVersionQuery {
 public:
-    explicit FakeOsVersion(const FakeWindows& w) : w_(w) { SetOsVersionSource(this); }
-    ~FakeOsVersion() override { SetOsVersionSource(nullptr); }
+    explicit FakeOsVersion(const FakeWindows& w) : w_(w) { UseOsVersionSource(this); }
+    ~FakeOsVersion() override { UseOsVersionSource(nullptr); }
     FakeOsVersion(const FakeOsVersion&) = delete;
     FakeOsVersion& operator=(const FakeOsVersion&) = delete;
 

@@ -1,7 +1,7 @@
 // A scripted spooler with the suite's port monitor in it.
 #pragma once
 
-#include "spooler_platform.h"
+#include "platform_stand_ins.h"
 
 #include <windows.h>
 
@@ -13,8 +13,8 @@
 // monitor does.
 class FakeSpooler final : public SpoolerPlatform {
 public:
-    explicit FakeSpooler(std::string portsKey = "") : portsKey_(std::move(portsKey)) { SetSpoolerPlatform(this); }
-    ~FakeSpooler() override { SetSpoolerPlatform(nullptr); }
+    explicit FakeSpooler(std::string portsKey = "") : portsKey_(std::move(portsKey)) { UseSpooler(this); }
+    ~FakeSpooler() override { UseSpooler(nullptr); }
     bool PortExists(const char* name) override { return ports.count(name) > 0; }
     std::vector<PrinterOnPort> ListPrinters() override { return printers; }
     bool MovePrinter(const char* printer, const char* port) override {

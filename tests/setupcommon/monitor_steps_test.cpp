@@ -153,7 +153,7 @@ TEST(MonitorSteps, StatusMonitorsStopAndStart) {
         SetLogFile((dir / "Setup.txt").c_str());
         LogFlags = kLogStepFile;
         StopStatusMonitors(nullptr, "HUNG_MONITOR", ini.c_str());
-        ResetLogSettings();
+        LogFlags = 0;
         EXPECT_NE(ReadFileText(dir / "Setup.txt").find("  --> SendMessage(NG)"), std::string::npos);
     }
     std::string uninstallIni = dir / "Uninstall.ini";

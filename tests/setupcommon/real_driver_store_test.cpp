@@ -7,6 +7,7 @@
 #include "setup_log.h"
 
 #include "fake_os_version.h"
+#include "platform_stand_ins.h"
 #include "scratch.h"
 #include "sim_bus_client.h"
 
@@ -69,8 +70,8 @@ void StopDriver(const char* name) {
 // device has gone, as Windows does, so the driver's file would stay in use.
 class WineRemoval final : public SystemDriverPlatform {
 public:
-    WineRemoval() { SetDriverPlatform(this); }
-    ~WineRemoval() override { SetDriverPlatform(nullptr); }
+    WineRemoval() { UseDrivers(this); }
+    ~WineRemoval() override { UseDrivers(nullptr); }
     DWORD RemoveOneDevice(const char* id, bool* reboot, DWORD* paramsError) override {
         DWORD result = SystemDriverPlatform::RemoveOneDevice(id, reboot, paramsError);
         if (result == ERROR_SUCCESS) StopDriver("ZKUPTP");
@@ -81,8 +82,8 @@ public:
 // A driver store that refuses the class-install parameters of a removal, as Windows may.
 class RefusedRemoveParams final : public SystemDriverPlatform {
 public:
-    RefusedRemoveParams() { SetDriverPlatform(this); }
-    ~RefusedRemoveParams() override { SetDriverPlatform(nullptr); }
+    RefusedRemoveParams() { UseDrivers(this); }
+    ~RefusedRemoveParams() override { UseDrivers(nullptr); }
 
 protected:
     BOOL SetRemoveParams(HDEVINFO, SP_DEVINFO_DATA*, SP_REMOVEDEVICE_PARAMS*) override {
@@ -191,5 +192,5 @@ TEST(RealDriverStore, BusAndComPortPackagesInstallAndGo) {
                  &start, &size);
     EXPECT_EQ(start, static_cast<DWORD>(SERVICE_DEMAND_START));
     EXPECT_EQ(RunPackage(kBus, kModeInstalledCheck), 12u);
-    ResetLogSettings();
+    LogFlags = 0;
 }

@@ -12,8 +12,8 @@ namespace {
 
 class SetupLog : public ::testing::Test {
 protected:
-    void SetUp() override { ResetLogSettings(); }
-    void TearDown() override { ResetLogSettings(); }
+    void SetUp() override { LogFlags = 0; }
+    void TearDown() override { LogFlags = 0; }
 };
 
 std::string DriveRoot() {
@@ -44,9 +44,7 @@ TEST_F(SetupLog, DebugTokensSetTheirFlags) {
 
 TEST_F(SetupLog, LinesHaveTheirFormatsAndAppend) {
     ScratchFolder dir("log_format");
-    SetLogFile((dir.path() + "\\Setup.txt").c_str());
-    EXPECT_EQ(StepLogPath(), dir / "Setup.txt");  // an absolute path is used as it stands
-    EXPECT_EQ(FileLogPath(), dir / "Filelog.txt");
+    SetLogFile((dir.path() + "\\Setup.txt").c_str());  // an absolute path is used as it stands
     ParseDebugOption("-dlogqa");
     EXPECT_EQ(LogPrintf("*** %s ***", "Copy"), 1);
     EXPECT_EQ(LogPrintf("  value %d", 7), 1);
@@ -83,30 +81,32 @@ TEST_F(SetupLog, LogSettingPlacesAndHidesTheFolders) {
     ScratchFolder dir("log_place");
     SetEnvironmentVariableA("QZ_LOG_BASE", dir.path().c_str());
     SetLogFile("%QZ_LOG_BASE%\\Setup\\Deep\\Setup.txt;HIDE");
-    EXPECT_EQ(StepLogPath(), dir / "Setup\\Deep\\Setup.txt");
-    EXPECT_EQ(FileLogPath(), dir / "Setup\\Deep\\Filelog.txt");
     ParseDebugOption("-dlogqa");
     ASSERT_EQ(WriteFileLog("first"), 1);  // whichever log is written first makes the folders
     ASSERT_EQ(WriteSetupLog("second"), 1);
+    EXPECT_EQ(ReadFileText(dir / "Setup\\Deep\\Filelog.txt"), "first\r\n");
+    EXPECT_NE(ReadFileText(dir / "Setup\\Deep\\Setup.txt").find("second\r\n"), std::string::npos);
     DWORD outer = GetFileAttributesA((dir / "Setup").c_str());
     DWORD last = GetFileAttributesA((dir / "Setup\\Deep").c_str());
     EXPECT_FALSE(outer & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(last & FILE_ATTRIBUTE_HIDDEN);
 
-    // A relative path goes to the root of the Windows drive.
-    ResetLogSettings();
-    std::string folder = "qz_rel_" + std::to_string(GetCurrentProcessId());
-    SetLogFile((folder + "\\Setup.txt").c_str());
-    EXPECT_EQ(StepLogPath(), DriveRoot() + folder + "\\Setup.txt");
-    EXPECT_EQ(FileLogPath(), DriveRoot() + folder + "\\Filelog.txt");
-    LogFlags = kLogStepFile;
+    // A relative path goes to the root of the Windows drive. A new setting replaces the last
+    // one whole: its folder is made on its own first line, and hidden only when it says so.
+    std::string folder = DriveRoot() + "qz_rel_" + std::to_string(GetCurrentProcessId());
+    SetLogFile((folder.substr(3) + "\\Setup.txt").c_str());
+    LogFlags = kLogStepFile | kLogFileOps;
     EXPECT_EQ(LogPrintf("relative"), 1);
-    EXPECT_TRUE(Exists(DriveRoot() + folder + "\\Setup.txt"));
-    RemoveTree(DriveRoot() + folder);
+    EXPECT_EQ(FileLogPrintf("relative"), 1);
+    EXPECT_TRUE(Exists(folder + "\\Setup.txt"));
+    EXPECT_TRUE(Exists(folder + "\\Filelog.txt"));
+    EXPECT_FALSE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_HIDDEN);
 
     // No first field changes nothing.
     SetLogFile(";HIDE");
-    EXPECT_EQ(StepLogPath(), DriveRoot() + folder + "\\Setup.txt");
+    EXPECT_EQ(LogPrintf("still relative"), 1);
+    EXPECT_NE(ReadFileText(folder + "\\Setup.txt").find("still relative\r\n"), std::string::npos);
+    RemoveTree(folder);
 }
 
 // The folder of the log may be there already, made by anyone: it keeps its attributes, and a

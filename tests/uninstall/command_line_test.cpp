@@ -33,7 +33,7 @@ TEST(UninstallerSwitches, ReadsEachSwitchAndKeepsQuotedArgumentsWhole) {
         {"unknown -x - -s", 0, 0, kUiSilent, 0},
     };
     for (const Case& c : cases) {
-        ResetLogSettings();
+        LogFlags = 0;
         UninstallContext context{};
         ApplySwitches(&context, SplitCommandLine(c.line));
         EXPECT_EQ(context.reboot, c.reboot) << c.line;
@@ -41,8 +41,7 @@ TEST(UninstallerSwitches, ReadsEachSwitchAndKeepsQuotedArgumentsWhole) {
         EXPECT_EQ(context.uiFlags, c.ui) << c.line;
         EXPECT_EQ(LogFlags, c.log) << c.line;
     }
-    ResetLogSettings();
-    EXPECT_EQ(ProgramOfCommandLine("\"C:\\Program Files\\Orvik\\Remvane.exe\" -r"), "C:\\Program Files\\Orvik\\Remvane.exe");
+    LogFlags = 0;
 }
 
 TEST(StageTwoArguments, PassTheRestartSilentNoRestartAndLogSwitchesButNotShow) {
@@ -58,7 +57,7 @@ TEST(StageTwoArguments, PassTheRestartSilentNoRestartAndLogSwitchesButNotShow) {
         LogFlags = c.log;
         EXPECT_EQ(StageTwoArguments(context), c.arguments);
     }
-    ResetLogSettings();
+    LogFlags = 0;
 }
 
 TEST(RecordedRegistryEntry, RefusesEntriesThatWouldReachBeyondTheProductKey) {

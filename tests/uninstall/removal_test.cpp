@@ -63,7 +63,6 @@ protected:
         CopyFileA(BesideTheTests("_Setup64.dll").c_str(), (uninstaller_ + "\\_Setup64.dll").c_str(), FALSE);
         helperLog_ = root_ / "helper.log";
         SetEnvironmentVariableA("QZ_SETUP_HELPER_LOG", helperLog_.c_str());
-        ResetLogSettings();
         stepLog_ = root_ / "Setup.txt";
         SetLogFile(stepLog_.c_str());
         LogFlags = kLogStepFile;
@@ -87,7 +86,7 @@ protected:
         FreeUninstallRecords(&context_);
         FreeSectionEntry(&context_);
         SetEnvironmentVariableA("QZ_SETUP_HELPER_LOG", nullptr);
-        ResetLogSettings();
+        LogFlags = 0;
         BusDriverRemovable = 1;
         RegDeleteTreeA(HKEY_CURRENT_USER, userKey_.c_str());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\" + company_).c_str());
