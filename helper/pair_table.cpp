@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <string>
 
 #include "helper_messages.h"
 #include "helper_pipe_record.h"
@@ -85,13 +86,3 @@ int AddPairRow(HWND list, LPARAM itemData, const char* driver, const char* port)
 void DeletePairRow(HWND list, int index) { SendMessageA(list, LVM_DELETEITEM, index, 0); }
 
 void DeleteAllPairRows(HWND list) { SendMessageA(list, LVM_DELETEALLITEMS, 0, 0); }
-
-std::vector<PrinterPair> ReadPairRows(HWND list) {
-    std::vector<PrinterPair> rows;
-    int count = PairRowCount(list);
-    for (int row = 0; row < count; ++row) {
-        rows.push_back({CellText(list, row, 0, sizeof HelperPipeRecord::driver),
-                        CellText(list, row, 1, sizeof HelperPipeRecord::port)});
-    }
-    return rows;
-}

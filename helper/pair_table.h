@@ -5,14 +5,6 @@
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
-struct PrinterPair {
-    std::string driver;
-    std::string port;
-};
-
 // Creates the list view with its "Printer" and "Port" columns; null on failure.
 HWND CreatePairTable(HWND parent);
 
@@ -25,4 +17,3 @@ int AddPairRow(HWND list, LPARAM itemData, const char* driver, const char* port)
 int PairRowCount(HWND list);
 void DeletePairRow(HWND list, int index);
 void DeleteAllPairRows(HWND list);
-std::vector<PrinterPair> ReadPairRows(HWND list);

@@ -83,12 +83,6 @@ const PRINTER_INFO_2A* ReadPrinterRecord(HANDLE printer, std::vector<uint64_t>* 
 
 }  // namespace
 
-namespace {
-
-enum class CommentWrite { Written, Unchanged, NotAsExpected, NotOpened, Failed };
-
-// Writes `text` as the comment when the printer's comment, read afresh, is `expected` (any
-// comment when null).
 CommentWrite ReplaceComment(const PRINTER_INFO_2A* printer, const char* expected, const char* text) {
     PrinterHandle handle(printer->pPrinterName);
     if (!handle.get()) return CommentWrite::NotOpened;
@@ -99,7 +93,7 @@ CommentWrite ReplaceComment(const PRINTER_INFO_2A* printer, const char* expected
     const PRINTER_INFO_2A* current = ReadPrinterRecord(handle.get(), &block);
     if (!current) return CommentWrite::Failed;
     if (std::strcmp(TextOrEmpty(current->pComment), text) == 0) return CommentWrite::Unchanged;
-    if (expected && std::strcmp(TextOrEmpty(current->pComment), expected) != 0) return CommentWrite::NotAsExpected;
+    if (std::strcmp(TextOrEmpty(current->pComment), expected) != 0) return CommentWrite::NotAsExpected;
     PRINTER_INFO_2A record = *current;
     record.pComment = const_cast<char*>(text);
     record.pSecurityDescriptor = nullptr;
@@ -107,6 +101,8 @@ CommentWrite ReplaceComment(const PRINTER_INFO_2A* printer, const char* expected
     return SetPrinterA(handle.get(), 2, reinterpret_cast<BYTE*>(&record), 0) ? CommentWrite::Written
                                                                              : CommentWrite::Failed;
 }
+
+namespace {
 
 // A saved comment whose printer is gone is of no use any more; one whose printer only missed a
 // listing is kept.
@@ -119,11 +115,6 @@ void ForgetGonePrinters(MarkStore& store, const std::set<std::string>& listed) {
 }
 
 }  // namespace
-
-int SetPrinterComment(const PRINTER_INFO_2A* printer, const char* text) {
-    if (!printer || !printer->pPrinterName || !text) return 0;
-    return ReplaceComment(printer, nullptr, text) == CommentWrite::NotOpened ? 0 : 1;
-}
 
 bool ReconcileMarks(HWND list, const std::string& text, const std::string& markKey) {
     LocalPrinters printers;

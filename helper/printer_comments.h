@@ -28,10 +28,12 @@ private:
     DWORD count_ = 0;
 };
 
-// Sets the comment of the printer that the (listed) record names, from a fresh read of it, and
-// changes no other field. 0 only when the record is null or the printer cannot be opened; a
-// printer that cannot be read is left as it is (still 1).
-int SetPrinterComment(const PRINTER_INFO_2A* printer, const char* text);
+enum class CommentWrite { Written, Unchanged, NotAsExpected, NotOpened, Failed };
+
+// Writes `text` as the comment of the printer that the (listed) record names when its comment,
+// read afresh, is `expected`. The listing may be seconds old: the record written back is the
+// fresh one, so the comment is the only field this changes.
+CommentWrite ReplaceComment(const PRINTER_INFO_2A* printer, const char* expected, const char* text);
 
 // Brings the local printers' comments in line with the pair table. A printer of a listed pair
 // gets the text, once the comment it had is saved in the mark store (`markKey`); any other

@@ -6,26 +6,6 @@
 
 #include <cstdio>
 
-namespace {
-
-qz::OsVersionRecord RecordOf(const OsVersionFacts& facts) {
-    qz::OsVersionRecord record;
-    record.platformId = facts.platformId;
-    record.major = facts.major;
-    record.minor = facts.minor;
-    record.productType = facts.productType;
-    record.servicePackMajor = facts.servicePackMajor;
-    return record;
-}
-
-}  // namespace
-
-int OsCodeFromVersion(const OsVersionFacts& facts, uint32_t* flags) {
-    qz::OsCodeResult r = qz::OsCodeFromRecord(RecordOf(facts), facts.is64Bit, qz::OsCodeScale::UpToVista);
-    if (flags) *flags = r.flags;
-    return r.code;
-}
-
 int ServicePackFromText(const char* servicePackText) {
     return servicePackText ? static_cast<int>(qz::ServicePackFromText(servicePackText)) : 0;
 }
@@ -57,10 +37,4 @@ std::string OsFlagsText(uint32_t flags) {
     std::string result = text;
     if (flags & kOsFlagFirewall) result += "(FireWall)";
     return result;
-}
-
-void OsTexts(int code, uint32_t flags, int servicePack, char* name, size_t nameCap,
-             char* flagsText, size_t flagsCap) {
-    CopyCut(OsNameText(code, flags, servicePack), name, nameCap);
-    CopyCut(OsFlagsText(flags), flagsText, flagsCap);
 }

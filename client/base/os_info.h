@@ -25,19 +25,6 @@ constexpr int kOsVista = 8;
 constexpr uint32_t kOsFlagFirewall = qz::kOsFlagSecurityLevel;
 using qz::kOsFlag64Bit;
 
-// What the version query and the processor query tell.
-struct OsVersionFacts {
-    DWORD platformId = 0;         // VER_PLATFORM_WIN32_WINDOWS, VER_PLATFORM_WIN32_NT
-    DWORD major = 0;
-    DWORD minor = 0;
-    BYTE productType = 0;         // VER_NT_WORKSTATION, VER_NT_SERVER, ...
-    WORD servicePackMajor = 0;
-    bool is64Bit = false;
-};
-
-// Maps the facts to an OS code and its flags (flags may be null).
-int OsCodeFromVersion(const OsVersionFacts& facts, uint32_t* flags);
-
 // The service pack number after "Service Pack " in a version's service-pack text; 0 when absent.
 int ServicePackFromText(const char* servicePackText);
 
@@ -48,7 +35,3 @@ int GetOsCode(uint32_t* flags, int* servicePack);
 std::string OsNameText(int code, uint32_t flags, int servicePack);
 // "0x%08x" of the flags, followed by "(FireWall)" when the firewall flag is set.
 std::string OsFlagsText(uint32_t flags);
-
-// Both texts into caller buffers (each cut to its capacity and terminated; null skips it).
-void OsTexts(int code, uint32_t flags, int servicePack, char* name, size_t nameCap,
-             char* flagsText, size_t flagsCap);

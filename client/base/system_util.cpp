@@ -1,7 +1,5 @@
 #include "system_util.h"
 
-#include "win_handles.h"
-
 #include <cstring>
 #include <vector>
 
@@ -17,13 +15,6 @@ bool ProgramFolder(char* out, size_t capacity) {
     CharToOemBuffA(path, path, static_cast<DWORD>(folderLength));
     std::memcpy(out, path, folderLength + 1);
     return true;
-}
-
-int SignalNamedEvent(const char* name) {
-    if (!name) return 0;
-    qz::Handle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
-    if (!event) return 0;
-    return SetEvent(event.get()) ? 1 : 0;
 }
 
 bool FileVersionPart(const char* path, const char* which, DWORD* value) {

@@ -1,4 +1,4 @@
-// Small system queries: the program folder, named events and file versions; the stack of the
+// Small system queries: the program folder and file versions; the stack of the
 // library's own threads.
 #pragma once
 
@@ -14,9 +14,6 @@ constexpr SIZE_T kLibraryThreadStack = 256 * 1024;
 // The folder of the process's main program (not of this library), without the trailing
 // backslash, converted to the OEM code page. False when it does not fit.
 bool ProgramFolder(char* out, size_t capacity);
-
-// Opens a named event, sets it and closes it. 1 when set; 0 when no such event exists.
-int SignalNamedEvent(const char* name);
 
 // The FileVersionMS or FileVersionLS (named by `which`, any case) of a file's fixed version
 // information. False and *value = 0 when the file has no version resource.

@@ -43,56 +43,6 @@ long ParseNumber(const char* text, int base) {
     return static_cast<long>(value);
 }
 
-size_t ReplaceHeapString(char** target, const char* source, size_t n) {
-    if (!target || !source || n == 0) return 0;
-    // Allocate before freeing, so a failed allocation leaves the old string in place.
-    qz::HeapBlock copy(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 1));
-    if (!copy) return 0;
-    std::memcpy(copy.get(), source, n);
-    qz::HeapBlock old(*target);  // freed on return
-    *target = static_cast<char*>(copy.release());
-    return n;
-}
-
-size_t FormatU16Run(const void* input, size_t inputBytes, size_t step, const char* format,
-                    char* out, size_t outCapacity) {
-    if (!out || outCapacity == 0) return 0;
-    out[0] = '\0';
-    if (!input || !format || step == 0) return 0;
-    const auto* bytes = static_cast<const uint8_t*>(input);
-    const size_t stride = step == 1 ? 2 : step * step;
-    size_t written = 0;  // characters of valid text in out
-    size_t outPos = 0;   // where the next value starts
-    for (size_t inPos = 0; inPos + 2 <= inputBytes; inPos += step, outPos += stride) {
-        if (outPos >= outCapacity) break;
-        // Gaps left by a stride wider than the printed value are blanks, so the text stays
-        // one string.
-        for (size_t i = written; i < outPos; ++i) out[i] = ' ';
-        unsigned value = (unsigned(bytes[inPos]) << 8) | bytes[inPos + 1];
-        int n = std::snprintf(out + outPos, outCapacity - outPos, format, value);
-        if (n < 0 || static_cast<size_t>(n) >= outCapacity - outPos) {
-            // The value does not fit whole: drop the partial text.
-            out[written] = '\0';
-            break;
-        }
-        written = outPos + static_cast<size_t>(n);
-    }
-    return written;
-}
-
-size_t HexTextToBytes(const char* text, size_t textLength, uint8_t* out, size_t outCapacity) {
-    if (!text || !out) return 0;
-    size_t count = 0;
-    for (size_t i = 0; i + 1 < textLength && count < outCapacity; i += 2) {
-        int high = HexDigitValue(text[i]);
-        if (high < 0) break;
-        int low = HexDigitValue(text[i + 1]);
-        if (low < 0) break;
-        out[count++] = static_cast<uint8_t>((high << 4) | low);
-    }
-    return count;
-}
-
 int FormatAddressText(int kind, const void* address, char* out, size_t capacity) {
     if (!address || !out) return 0;
     const auto* b = static_cast<const uint8_t*>(address);

@@ -38,24 +38,6 @@ wchar_t* Utf8ToWideAlloc(const char* text);
 // -1 for a null text, a base of 0 or less, or a character that is no hexadecimal digit.
 long ParseNumber(const char* text, int base);
 
-// Replaces *target (a process-heap string or null) with a zero-terminated copy of the first
-// n bytes of source. Returns n; 0 (and *target unchanged) for a null source, n = 0 or a
-// failed allocation.
-size_t ReplaceHeapString(char** target, const char* source, size_t n);
-
-// Formats the u16 values of a byte run, each read in network byte order `step` bytes after
-// the previous one and printed with `format` (one unsigned argument, such as "%04x") at
-// 2 characters (step 1) or step x step characters (larger steps) after the previous one.
-// Never reads past input + inputBytes nor writes past out + outCapacity; the output is always
-// terminated when outCapacity > 0. Returns the characters written (without the terminator).
-size_t FormatU16Run(const void* input, size_t inputBytes, size_t step, const char* format,
-                    char* out, size_t outCapacity);
-
-// Converts pairs of hexadecimal characters (high digit first, any case) within the first
-// textLength characters into bytes; stops at the first pair that is not hexadecimal or when
-// out is full. Returns the bytes written.
-size_t HexTextToBytes(const char* text, size_t textLength, uint8_t* out, size_t outCapacity);
-
 // Kinds of address text.
 constexpr int kAddressHardware = 1;  // 6 bytes as "%02X:%02X:%02X:%02X:%02X:%02X"
 constexpr int kAddressIpv4 = 2;      // 4 bytes in network byte order as "%d.%d.%d.%d"

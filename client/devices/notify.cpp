@@ -74,6 +74,8 @@ std::string BitsText(const NamedValue (&names)[N], uint16_t word) {
     return text;
 }
 
+}  // namespace
+
 std::string ServerEventString(uint16_t kind, uint16_t flags) {
     switch (kind) {
     case PNXET_NEW:
@@ -86,6 +88,12 @@ std::string ServerEventString(uint16_t kind, uint16_t flags) {
         return UnknownText(kind);
     }
 }
+
+std::string ServerStatusString(uint16_t status) { return BitsText(kServerStatusNames, status); }
+std::string ServerFunctionString(uint16_t function) { return BitsText(kServerFunctionNames, function); }
+std::string ReserveString(uint16_t reserve) { return ValueText(kReserveNames, reserve); }
+
+namespace {
 
 std::string DeviceEventString(uint16_t kind, uint16_t flags) {
     switch (kind) {
@@ -120,7 +128,7 @@ void LogDeviceRecord(HWND logWindow, const DeviceChangeRecord& record) {
                 BitsText(kDeviceStatusExNames, info.statusEx).c_str());
         LogLine(logWindow, "      Function : %s --> %s", BitsText(kDeviceFunctionNames, info.functionPrevious).c_str(),
                 BitsText(kDeviceFunctionNames, info.function).c_str());
-        LogLine(logWindow, "      Reserve  : %s", ValueText(kReserveNames, info.reserve).c_str());
+        LogLine(logWindow, "      Reserve  : %s", ReserveString(info.reserve).c_str());
         if (info.comPort > 0) LogLine(logWindow, "      bComPort : COM%d", info.comPort);
     }
     if (record.data[0]) LogLine(logWindow, "      Data     : %s", record.data);
@@ -148,10 +156,10 @@ int NotifyServer(HWND logWindow, ServerEntry* entry, uint16_t kind, uint16_t fla
     if (LogFlags()) {
         LogLine(logWindow, "  *** (Change Server2) ***");
         LogLine(logWindow, "    IP Address : %s", Ipv4Text(info.ipAddress).c_str());
-        LogLine(logWindow, "    Function   : %s --> %s", BitsText(kServerFunctionNames, info.functionWordPrevious).c_str(),
-                BitsText(kServerFunctionNames, info.functionWord).c_str());
-        LogLine(logWindow, "    Status     : %s --> %s", BitsText(kServerStatusNames, info.statusWordPrevious).c_str(),
-                BitsText(kServerStatusNames, info.statusWord).c_str());
+        LogLine(logWindow, "    Function   : %s --> %s", ServerFunctionString(info.functionWordPrevious).c_str(),
+                ServerFunctionString(info.functionWord).c_str());
+        LogLine(logWindow, "    Status     : %s --> %s", ServerStatusString(info.statusWordPrevious).c_str(),
+                ServerStatusString(info.statusWord).c_str());
     }
     if (kind != 0) {
         LogLine(logWindow, ">> SendMessage(PNXN_SERVER, %s : %s) <<", ValueText(kKindNames, kind).c_str(),
@@ -226,17 +234,8 @@ bool NotifyDeviceList(HWND logWindow, uint16_t kind, uint16_t reason, std::vecto
 bool EventKindText(uint16_t kind, char* out, size_t capacity) {
     return CopyIfFits(ValueText(kKindNames, kind), out, capacity);
 }
-bool ServerEventText(uint16_t kind, uint16_t flags, char* out, size_t capacity) {
-    return CopyIfFits(ServerEventString(kind, flags), out, capacity);
-}
 bool DeviceEventText(uint16_t kind, uint16_t flags, char* out, size_t capacity) {
     return CopyIfFits(DeviceEventString(kind, flags), out, capacity);
-}
-bool ServerStatusText(uint16_t status, char* out, size_t capacity) {
-    return CopyIfFits(BitsText(kServerStatusNames, status), out, capacity);
-}
-bool ServerFunctionText(uint16_t function, char* out, size_t capacity) {
-    return CopyIfFits(BitsText(kServerFunctionNames, function), out, capacity);
 }
 bool DeviceStatusText(uint16_t status, char* out, size_t capacity) {
     return CopyIfFits(ValueText(kDeviceStatusNames, status), out, capacity);
@@ -246,7 +245,4 @@ bool DeviceStatusExText(uint16_t statusEx, char* out, size_t capacity) {
 }
 bool DeviceFunctionText(uint16_t function, char* out, size_t capacity) {
     return CopyIfFits(BitsText(kDeviceFunctionNames, function), out, capacity);
-}
-bool ReserveText(uint16_t reserve, char* out, size_t capacity) {
-    return CopyIfFits(ValueText(kReserveNames, reserve), out, capacity);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pnxscapi.h"
@@ -77,11 +78,12 @@ bool NotifyDeviceList(HWND logWindow, uint16_t kind, uint16_t reason, std::vecto
 // Text routines. Each writes its text into out only when it fits with its terminator and
 // then returns true; otherwise out is left untouched.
 bool EventKindText(uint16_t kind, char* out, size_t capacity);          // "PNXET_NEW", ...
-bool ServerEventText(uint16_t kind, uint16_t flags, char* out, size_t capacity);
 bool DeviceEventText(uint16_t kind, uint16_t flags, char* out, size_t capacity);
-bool ServerStatusText(uint16_t status, char* out, size_t capacity);
-bool ServerFunctionText(uint16_t function, char* out, size_t capacity);
 bool DeviceStatusText(uint16_t status, char* out, size_t capacity);
 bool DeviceStatusExText(uint16_t statusEx, char* out, size_t capacity);
 bool DeviceFunctionText(uint16_t function, char* out, size_t capacity);
-bool ReserveText(uint16_t reserve, char* out, size_t capacity);
+// The texts of the log lines of a server's notification and a device record.
+std::string ServerEventString(uint16_t kind, uint16_t flags);
+std::string ServerStatusString(uint16_t status);
+std::string ServerFunctionString(uint16_t function);
+std::string ReserveString(uint16_t reserve);

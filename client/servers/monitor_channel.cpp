@@ -336,11 +336,6 @@ int MonitorSendStorageList(HWND channel) {
     return SendChannelRequest(channel, kRwpStorageList, PNXM_MONITOR_STORAGE_LIST);
 }
 
-size_t MonitorReceivedLength(HWND channel) {
-    MonitorChannel* record = LookupChannel(channel);
-    return record ? record->stream.ReceivedLength() : 0;
-}
-
 bool MonitorLastReply(HWND channel, const uint8_t** data, size_t* length) {
     MonitorChannel* record = LookupChannel(channel);
     if (!record || !data || !length) return false;

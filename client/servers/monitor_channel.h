@@ -3,7 +3,7 @@
 // thread, and post each complete reply to their owner (the server window) as
 // PNXM_MONITOR_* (client/messages.h) with wParam = the channel window and lParam = the reply
 // buffer. The buffer belongs to the channel and stays valid until its next request or its
-// destruction; its length is MonitorReceivedLength().
+// destruction; MonitorLastReply gives it with its length.
 #pragma once
 
 #include <windows.h>
@@ -30,8 +30,6 @@ enum class DeviceListKind { Basic, Ex, ExII };  // 1229, 1246, 1247
 int MonitorSendDeviceList(HWND channel, DeviceListKind kind);
 int MonitorSendStorageList(HWND channel);
 
-// Length of the channel's last complete reply (0 for a window that is not a channel).
-size_t MonitorReceivedLength(HWND channel);
 // The bytes of the channel's last complete reply, never more than its buffer holds. False
 // (and nothing written) for a window that is not a live channel of this process. The bytes
 // stay valid until the channel's next request or its destruction.

@@ -354,10 +354,6 @@ void NotifyAnalysisFinished(HWND serverWindow) {
     }
 }
 
-int ServerFromReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server) {
-    return ServerFromReplyAt(window, reply, length, server, 0);
-}
-
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
                            const AddressRecord& from, ServerBatch* batch) {
     if (from.kind != AddressKind::Ipv4) return ServerFromReplyAt(window, reply, length, server, 0, batch);

@@ -68,10 +68,8 @@ private:
 // list, filter set B; then, with `server`, refreshes that server when the hardware address is
 // its own; without, adds the server (row, server window, PNXET_NEW) or refreshes the known one.
 // 1 when a server was created or refreshed, 0 when the reply was dropped. Without a batch
-// the list is sorted before it returns.
-int ServerFromReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server);
-// The same with the source port of the reply (the server's request/response port, kept in
-// the record; 0 keeps the port known).
+// the list is sorted before it returns. `sourcePort` is the source port of the reply (the
+// server's request/response port, kept in the record; 0 keeps the port known).
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
                       ServerBatch* batch = nullptr);
 // A reply as it came from the network: refused when it names an address other than its

@@ -215,7 +215,9 @@ int SendKind(HWND channel, const std::string& kind) {
 }
 
 void ReportReply(HWND channel, const MonitorCatch& caught, harness::JsonLine& out) {
-    size_t length = MonitorReceivedLength(channel);
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    MonitorLastReply(channel, &data, &length);
     char title[256] = {};
     GetWindowTextA(channel, title, sizeof(title));
     out.Add("message", static_cast<unsigned>(caught.message));

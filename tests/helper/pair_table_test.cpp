@@ -29,19 +29,18 @@ TEST_F(PairTableTest, FindsDriverInAnyCaseButPortExactly) {
     DeletePairRow(list_, 2);
     EXPECT_EQ(FindPairRow(list_, "Office Laser", "USB001", &row), 0);
     DeleteAllPairRows(list_);
-    EXPECT_TRUE(ReadPairRows(list_).empty());
+    EXPECT_EQ(PairRowCount(list_), 0);
 }
 
 TEST_F(PairTableTest, KeepsFullLengthTexts) {
     std::string driver(255, 'd');
     std::string port(31, 'p');
     AddPairRow(list_, 0, driver.c_str(), port.c_str());
-    auto rows = ReadPairRows(list_);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].driver, driver);
-    EXPECT_EQ(rows[0].port, port);
+    ASSERT_EQ(PairRowCount(list_), 1);
+    // Both texts are compared whole: a cut one would not be found.
     int row = -1;
     EXPECT_EQ(FindPairRow(list_, driver.c_str(), port.c_str(), &row), 1);
+    EXPECT_EQ(row, 0);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(PrinterCommentsTest, CommentWriteKeepsWhatChangedSinceTheListing) {
     }));
     ASSERT_TRUE(changed);
 
-    EXPECT_EQ(SetPrinterComment(listed, "Marked"), 1);
+    EXPECT_EQ(ReplaceComment(listed, "", "Marked"), CommentWrite::Written);
     EXPECT_TRUE(printer.WithRecord([](PRINTER_INFO_2A& info, HANDLE) {
         EXPECT_STREQ(info.pComment, "Marked");
         EXPECT_STREQ(info.pLocation, "Room 2");

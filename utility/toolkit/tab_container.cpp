@@ -58,13 +58,6 @@ void SetTabText(HWND tab, int index, const wchar_t* text) {
     TabCtrl_SetItem(tab, index, &item);
 }
 
-int FindTabPage(HWND tab, HWND page, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (GetTabPage(tab, i) == page) return i;
-    }
-    return -1;
-}
-
 HWND GetCurrentTabPage(HWND dialog, int tabId) {
     HWND tab = GetDlgItem(dialog, tabId);
     return tab ? GetTabPage(tab, TabCtrl_GetCurSel(tab)) : nullptr;

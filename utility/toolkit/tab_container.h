@@ -15,7 +15,6 @@ HWND CreateTabPages(HINSTANCE instance, HWND parent, const TabPageRow* pages, co
                     int count);
 HWND GetTabPage(HWND tab, int index);
 void SetTabText(HWND tab, int index, const wchar_t* text);
-int FindTabPage(HWND tab, HWND page, int count);
 HWND GetCurrentTabPage(HWND dialog, int tabId);
 void ShowTabPage(HWND tab, int index, int count);
 // UM_PAGE_VALIDATE to `page`: false when it answers 0; a missing page is valid.

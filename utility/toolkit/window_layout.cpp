@@ -61,10 +61,6 @@ void CenterWindow(HWND window, HWND reference) {
     SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL IsRectOnScreen(const RECT* rect) {
-    return rect && MonitorFromRect(rect, MONITOR_DEFAULTTONULL) != nullptr;
-}
-
 void ForceForeground(HWND window) {
     DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
     DWORD self = GetCurrentThreadId();
@@ -100,23 +96,6 @@ int FitWindowToTextHeight(HWND control, HFONT font, const wchar_t* text, const R
     SetWindowPos(control, nullptr, 0, 0, rect->right - rect->left, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return height;
-}
-
-BOOL GetDlgItemTextLimited(HWND dialog, int id, wchar_t* text, int chars) {
-    HWND edit = GetDlgItem(dialog, id);
-    if (!edit || !text || chars <= 0) return FALSE;
-    int limit = static_cast<int>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0));
-    int length = GetWindowTextLengthW(edit);
-    if (length <= limit && length < chars) {
-        GetWindowTextW(edit, text, chars);
-        return TRUE;
-    }
-    SetWindowTextW(edit, text);
-    DWORD start = 0, end = 0;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    DWORD caret = start ? start - 1 : 0;
-    SendMessageW(edit, EM_SETSEL, caret, caret);
-    return FALSE;
 }
 
 void EnableDlgItem(HWND dialog, int id, BOOL enable) {

@@ -21,7 +21,6 @@ void ApplyDialogLayout(HWND dialog, HFONT font, const ThemeItemInfo* rows, int m
                        const wchar_t* iniPath);
 BOOL MirrorDialogControls(HWND dialog, const ThemeItemInfo* rows);
 void CenterWindow(HWND window, HWND reference);
-BOOL IsRectOnScreen(const RECT* rect);
 void ForceForeground(HWND window);
 
 int FitWindowToText(HWND control, HFONT font, const wchar_t* text, int extraWidth, int height);
@@ -30,9 +29,6 @@ int MeasureText(HWND window, HFONT font, const wchar_t* text, int extra);
 // `flags` adds DrawText flags to the word-break measure (DT_NOPREFIX for literal texts).
 int MeasureTextRect(HWND window, HFONT font, const wchar_t* text, RECT* rect, UINT flags = 0);
 
-// Reads an edit control's text into `text` (capacity `chars`) when it fits the control's
-// limit; otherwise puts `text` back, moves the caret one character back and returns FALSE.
-BOOL GetDlgItemTextLimited(HWND dialog, int id, wchar_t* text, int chars);
 void EnableDlgItem(HWND dialog, int id, BOOL enable);
 // A child's rectangle in its parent's client coordinates, left of right in a mirrored parent too.
 RECT ChildRectIn(HWND parent, HWND control);

@@ -4,17 +4,20 @@
 
 namespace {
 
-OsVersionFacts Facts(DWORD platform, DWORD major, DWORD minor, WORD servicePack = 0,
-                     BYTE productType = VER_NT_WORKSTATION, bool is64Bit = false) {
-    OsVersionFacts facts;
-    facts.platformId = platform;
-    facts.major = major;
-    facts.minor = minor;
-    facts.servicePackMajor = servicePack;
-    facts.productType = productType;
-    facts.is64Bit = is64Bit;
-    return facts;
-}
+// A version record with whether Windows is 64-bit.
+struct Facts {
+    Facts(DWORD platform, DWORD major, DWORD minor, WORD servicePack = 0, BYTE productType = VER_NT_WORKSTATION,
+          bool is64Bit = false)
+        : wide(is64Bit) {
+        record.platformId = platform;
+        record.major = major;
+        record.minor = minor;
+        record.servicePackMajor = servicePack;
+        record.productType = productType;
+    }
+    qz::OsVersionRecord record;
+    bool wide;
+};
 
 constexpr DWORD k9x = VER_PLATFORM_WIN32_WINDOWS;
 constexpr DWORD kNt = VER_PLATFORM_WIN32_NT;
@@ -25,10 +28,11 @@ constexpr uint32_t k64 = kOsFlag64Bit;
 
 }  // namespace
 
-TEST(OsCodeFromVersion, MapsEveryRow) {
+// The library's scale of the version-record road.
+TEST(OsCodeFromRecord, MapsEveryRow) {
     const struct {
         const char* what;
-        OsVersionFacts facts;
+        Facts facts;
         int code;
         uint32_t flags;
     } rows[] = {
@@ -52,9 +56,9 @@ TEST(OsCodeFromVersion, MapsEveryRow) {
         {"10 x64", Facts(kNt, 10, 0, 0, kWs, true), kOsVista, kFw | k64},
     };
     for (const auto& row : rows) {
-        uint32_t flags = 0xDEAD;
-        EXPECT_EQ(OsCodeFromVersion(row.facts, &flags), row.code) << row.what;
-        EXPECT_EQ(flags, row.flags) << row.what;
+        qz::OsCodeResult r = qz::OsCodeFromRecord(row.facts.record, row.facts.wide, qz::OsCodeScale::UpToVista);
+        EXPECT_EQ(r.code, row.code) << row.what;
+        EXPECT_EQ(r.flags, row.flags) << row.what;
     }
 }
 
@@ -76,9 +80,4 @@ TEST(OsTexts, NameAndFlagsTexts) {
     EXPECT_EQ(OsNameText(17, 0, 0), "0x00000011 Service Pack 0");
     EXPECT_EQ(OsFlagsText(0), "0x00000000");
     EXPECT_EQ(OsFlagsText(kFw | k64), "0x00000003(FireWall)");
-    char name[11];
-    char flags[8];
-    OsTexts(kOsWinXp, kFw, 3, name, sizeof name, flags, sizeof flags);
-    EXPECT_STREQ(name, "Windows XP");  // cut to the buffer
-    EXPECT_STREQ(flags, "0x00000");
 }

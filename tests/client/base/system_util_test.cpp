@@ -4,16 +4,6 @@
 
 #include <string>
 
-TEST(SignalNamedEvent, SetsAnExistingEventOnly) {
-    std::string name = "QzTestEvent_" + std::to_string(GetCurrentProcessId());
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-    ASSERT_NE(event, nullptr);
-    EXPECT_EQ(SignalNamedEvent(name.c_str()), 1);
-    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
-    CloseHandle(event);
-    EXPECT_EQ(SignalNamedEvent((name + "_missing").c_str()), 0);
-}
-
 TEST(FileVersionPart, BothHalvesAndNoResource) {
     char path[MAX_PATH + 1];
     ASSERT_GT(GetSystemDirectoryA(path, MAX_PATH), 0u);

@@ -85,15 +85,10 @@ TEST(NotifyTexts, EventsWordsAndUnknownValues) {
         uint16_t value;
         const char* text;
     } words[] = {
-        {ServerStatusText, 0, "Nothing."},
-        {ServerStatusText, 0x4, "Network Error."},
-        {ServerStatusText, 0xA, "No Device. Get Status."},
-        {ServerFunctionText, 0x14, "ZKA. 0x0010."},
         {DeviceStatusText, 3, "Other Connect."},
         {DeviceStatusText, 9, "0x0009."},
         {DeviceStatusExText, 2, "Wrong Disconnect."},
         {DeviceFunctionText, 0x2, "Permisson."},
-        {ReserveText, 2, "Device will connect by Auto Print."},
         {EventKindText, 7, "0x0007."},
     };
     char text[128];
@@ -101,6 +96,11 @@ TEST(NotifyTexts, EventsWordsAndUnknownValues) {
         ASSERT_TRUE(c.format(c.value, text, sizeof text)) << c.text;
         EXPECT_STREQ(text, c.text);
     }
+    EXPECT_EQ(ServerStatusString(0), "Nothing.");
+    EXPECT_EQ(ServerStatusString(0x4), "Network Error.");
+    EXPECT_EQ(ServerStatusString(0xA), "No Device. Get Status.");
+    EXPECT_EQ(ServerFunctionString(0x14), "ZKA. 0x0010.");
+    EXPECT_EQ(ReserveString(2), "Device will connect by Auto Print.");
     struct EventCase {
         bool server;
         uint16_t kind;
@@ -117,9 +117,11 @@ TEST(NotifyTexts, EventsWordsAndUnknownValues) {
         {false, 9, 0, "0x0009."},
     };
     for (const EventCase& e : events) {
-        bool ok = e.server ? ServerEventText(e.kind, e.flags, text, sizeof text)
-                           : DeviceEventText(e.kind, e.flags, text, sizeof text);
-        ASSERT_TRUE(ok) << e.text;
+        if (e.server) {
+            EXPECT_EQ(ServerEventString(e.kind, e.flags), e.text);
+            continue;
+        }
+        ASSERT_TRUE(DeviceEventText(e.kind, e.flags, text, sizeof text)) << e.text;
         EXPECT_STREQ(text, e.text);
     }
 }

@@ -13,6 +13,13 @@ using qztest::RwpRequest;
 
 namespace {
 
+// The length of the channel's last complete reply; 0 for a window that is no channel.
+size_t ReplyLength(HWND channel) {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    return MonitorLastReply(channel, &data, &length) ? length : 0;
+}
+
 constexpr const char* kOwnerClass = "QZ.TEST.MONITOR.OWNER";
 
 struct Posted {
@@ -87,7 +94,7 @@ TEST_F(MonitorChannelTest, DeviceListArrivesAsOneMessageWithTheBuffer) {
     Posted posted = WaitForOwner(PNXM_MONITOR_DEVICE_LIST);
     ASSERT_EQ(posted.message, PNXM_MONITOR_DEVICE_LIST);
     EXPECT_EQ(reinterpret_cast<HWND>(posted.wParam), channel);
-    ASSERT_EQ(MonitorReceivedLength(channel), 1300u);
+    ASSERT_EQ(ReplyLength(channel), 1300u);
     const uint8_t* buffer = reinterpret_cast<const uint8_t*>(posted.lParam);
     EXPECT_EQ(Bytes(buffer, buffer + 1300), body);
     EXPECT_EQ(Title(channel), std::string(body.begin() + 1, body.begin() + 40));
@@ -102,7 +109,7 @@ TEST_F(MonitorChannelTest, DeviceListArrivesAsOneMessageWithTheBuffer) {
     CloseMonitorChannel(channel);
     EXPECT_FALSE(IsWindowVisible(channel));
     EXPECT_EQ(MonitorSendDeviceList(channel, DeviceListKind::Ex), 0);
-    EXPECT_EQ(MonitorReceivedLength(channel), 0u);
+    EXPECT_EQ(ReplyLength(channel), 0u);
 }
 
 TEST_F(MonitorChannelTest, StorageNameAndTitlesStayInsideTheReply) {
@@ -128,7 +135,7 @@ TEST_F(MonitorChannelTest, StorageNameAndTitlesStayInsideTheReply) {
     reply = {0x07};
     ASSERT_EQ(MonitorSendDeviceList(channel, DeviceListKind::ExII), 1);
     ASSERT_EQ(WaitForOwner(PNXM_MONITOR_DEVICE_LIST_EX_II).message, PNXM_MONITOR_DEVICE_LIST_EX_II);
-    EXPECT_EQ(MonitorReceivedLength(channel), 1u);
+    EXPECT_EQ(ReplyLength(channel), 1u);
     EXPECT_EQ(Title(channel), "");
     CloseMonitorChannel(channel);
 }
@@ -163,7 +170,7 @@ TEST_F(MonitorChannelTest, ClosedChannelWindowServesTheNextChannelAfterItsNotice
     CloseMonitorChannel(first);
     HWND second = Open(peer);
     EXPECT_NE(second, first);
-    EXPECT_EQ(MonitorReceivedLength(first), 0u);
+    EXPECT_EQ(ReplyLength(first), 0u);
     WaitForOwner(0, 200);  // lets the closed window's posted notice come back
 
     CloseMonitorChannel(second);
@@ -171,10 +178,10 @@ TEST_F(MonitorChannelTest, ClosedChannelWindowServesTheNextChannelAfterItsNotice
     EXPECT_EQ(third, first);
     EXPECT_EQ(Title(third), "SYSTEM");
     EXPECT_FALSE(IsWindowVisible(third));
-    EXPECT_EQ(MonitorReceivedLength(third), 0u);
+    EXPECT_EQ(ReplyLength(third), 0u);
     ASSERT_EQ(MonitorSendDeviceList(third, DeviceListKind::Basic), 1);
     Posted posted = WaitForOwner(PNXM_MONITOR_DEVICE_LIST);
     EXPECT_EQ(reinterpret_cast<HWND>(posted.wParam), third);
-    EXPECT_EQ(MonitorReceivedLength(third), body.size());
+    EXPECT_EQ(ReplyLength(third), body.size());
     CloseMonitorChannel(third);
 }

@@ -27,7 +27,7 @@ protected:
         RegisteredLibraryTest::TearDown();
     }
     int Feed(const ReplyBuilder& reply, ServerEntry* server = nullptr) {
-        return ServerFromReply(server ? server->serverWindow : service, reply.data(), reply.size(), server);
+        return ServerFromReplyAt(server ? server->serverWindow : service, reply.data(), reply.size(), server, 0);
     }
     std::vector<TestClientWindow::Received> ServerEvents() {
         std::vector<TestClientWindow::Received> events;

@@ -62,7 +62,7 @@ protected:
         ReplyBuilder reply;
         const uint8_t* a = ipv4.begin();
         reply.Ipv4(a[0], a[1], a[2], a[3]).Mac({0x00, 0x11, 0x22, 0x33, 0x44, macLast});
-        ASSERT_EQ(ServerFromReply(service, reply.data(), reply.size(), nullptr), 1);
+        ASSERT_EQ(ServerFromReplyAt(service, reply.data(), reply.size(), nullptr, 0), 1);
     }
     // A listed server entry without a window.
     ServerEntry* AddBareServer(uint8_t macLast) {

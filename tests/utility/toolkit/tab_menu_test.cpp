@@ -51,8 +51,6 @@ TEST(TabContainer, PagesSitInsideTheTabAndAPageThatRefusesKeepsItsTab) {
     EXPECT_EQ(TabCtrl_GetItemCount(tab), 2);
     HWND a = GetTabPage(tab, 0), b = GetTabPage(tab, 1);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(FindTabPage(tab, b, 2), 1);
-    EXPECT_EQ(FindTabPage(tab, host, 2), -1);
     RECT first{}, pageRect{};
     TabCtrl_GetItemRect(tab, 0, &first);
     GetWindowRect(a, &pageRect);

@@ -113,19 +113,7 @@ TEST_F(LayoutDialog, MirroringSetsLayoutBitsByControlClass) {
     EXPECT_TRUE(ExStyle(combo.hwndList) & WS_EX_LAYOUTRTL);
 }
 
-TEST_F(LayoutDialog, LimitedTextReadAndDisabledButtonLosesDefault) {
-    HWND edit = GetDlgItem(dialog_, 1079);
-    SendMessageW(edit, EM_SETLIMITTEXT, 5, 0);
-    SetWindowTextW(edit, L"abc");
-    wchar_t text[16] = L"";
-    EXPECT_TRUE(GetDlgItemTextLimited(dialog_, 1079, text, 16));
-    EXPECT_STREQ(text, L"abc");
-    SetWindowTextW(edit, L"abcdefgh");
-    EXPECT_FALSE(GetDlgItemTextLimited(dialog_, 1079, text, 16));
-    wchar_t now[16];
-    GetWindowTextW(edit, now, 16);
-    EXPECT_STREQ(now, L"abc") << "the previous value is put back";
-
+TEST_F(LayoutDialog, ADisabledButtonLosesTheDefault) {
     // A default push button becomes a plain one; a check box stays a check box.
     HWND button = GetDlgItem(dialog_, 1039);
     SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
@@ -134,13 +122,6 @@ TEST_F(LayoutDialog, LimitedTextReadAndDisabledButtonLosesDefault) {
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, id))) << id;
         EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dialog_, id), GWL_STYLE) & 0x0F, type) << id;
     }
-}
-
-TEST(ScreenHelpers, RectanglesOnAndOffTheScreen) {
-    RECT on{10, 10, 50, 50}, off{-9000, -9000, -8900, -8900};
-    EXPECT_TRUE(IsRectOnScreen(&on));
-    EXPECT_FALSE(IsRectOnScreen(&off));
-    EXPECT_FALSE(IsRectOnScreen(nullptr));
 }
 
 // A visible owner for message boxes; WM_APP opens a second box while the first one runs.
