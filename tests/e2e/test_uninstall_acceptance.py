@@ -197,8 +197,12 @@ class Uninstaller(Setup):
         return log[log.index(STAGE_TWO):] if STAGE_TWO in log else []
 
     def wait_for_stage_two(self):
-        """Stage two's log lines, once it has written its exit code."""
-        ended = lambda: any(line.startswith("*** return [") for line in self.stage_two_log())  # noqa: E731
+        """Stage two's log lines, once it has written its exit code. Both stages write the one
+        log, and stage one's own exit line may come after stage two's first lines (stage two
+        waits for stage one to end before it removes anything): the log is whole once it holds
+        both exit lines."""
+        ended = lambda: self.stage_two_log() and sum(  # noqa: E731
+            line.startswith("*** return [") for line in self.log()) >= 2
         rig.wait_for(ended, timeout=120)
         return self.stage_two_log()
 
