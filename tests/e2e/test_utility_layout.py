@@ -287,8 +287,10 @@ def help_pressed_while_its_menu_is_open(gui, main, _):
     button = gui.children(main["hwnd"])[HELP]["hwnd"]
     gui.must("post", main["hwnd"], rig.WM_COMMAND, HELP, 0)
     menu = gui.must("menus", 10000)["menus"][0]
+    opened = gui("windows")
     pressed = gui.must("send", button, BM_GETSTATE, 0, 0)["result"] & BST_PUSHED
-    gui.must("keys", menu["hwnd"], "escape")
+    escaped = gui("keys", menu["hwnd"], "escape")
+    assert escaped.get("ok"), (escaped, opened, gui("windows"))
     rig.wait_for(lambda: not gui("menus", 200).get("ok"), timeout=10)
     released = not gui.must("send", button, BM_GETSTATE, 0, 0)["result"] & BST_PUSHED
     return {"pressed while open": bool(pressed), "released after": released}

@@ -568,6 +568,36 @@ int main(int argc, char** argv) {
         std::printf("{\"ok\":true,\"menus\":%s]}\n", out.c_str());
         return 0;
     }
+    if (command == "windows") {
+        // Every visible top-level window, with the foreground window and, for the thread of
+        // each, its active, focus and capture windows and whether it is in a menu's loop.
+        std::vector<HWND> windows;
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&windows));
+        auto id = [](HWND window) { return std::to_string(reinterpret_cast<uintptr_t>(window)); };
+        std::string out = "[";
+        for (HWND window : windows) {
+            DWORD pid = 0;
+            DWORD thread = GetWindowThreadProcessId(window, &pid);
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            GetGUIThreadInfo(thread, &gui);
+            RECT rc{};
+            GetWindowRect(window, &rc);
+            out += std::string(out.size() > 1 ? "," : "") + "{\"hwnd\":" + id(window) + ",\"pid\":" +
+                   std::to_string(pid) + ",\"class\":" + Json(ClassOf(window)) + ",\"title\":" +
+                   Json(TextOf(window)) + ",\"rect\":" + RectJson(rc) + ",\"active\":" + id(gui.hwndActive) +
+                   ",\"focus\":" + id(gui.hwndFocus) + ",\"capture\":" + id(gui.hwndCapture) +
+                   ",\"menuOwner\":" + id(gui.hwndMenuOwner) + ",\"flags\":" + std::to_string(gui.flags) + "}";
+        }
+        std::printf("{\"ok\":true,\"foreground\":%s,\"windows\":%s]}\n", id(GetForegroundWindow()).c_str(),
+                    out.c_str());
+        return 0;
+    }
     if (command == "keys" && argc >= 4) {
         HWND window = Handle(argv[2]);
         for (int i = 3; i < argc; ++i) {

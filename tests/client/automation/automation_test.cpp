@@ -111,6 +111,15 @@ protected:
         started.push_back(device);
         return device;
     }
+    // Gives the connected device a watched-program list (paths ending in NUL) and flags.
+    void WatchPrograms(DeviceEntry* device, const std::string& list, uint32_t flags) {
+        LibraryLock lock;
+        device->property->applicationList = static_cast<uint8_t*>(DeviceHeapAlloc(list.size() + 1));
+        memcpy(device->property->applicationList, list.c_str(), list.size() + 1);
+        device->property->applicationSize = static_cast<uint32_t>(list.size() + 1);
+        device->property->application = flags;
+        device->info->status = kDeviceStatusConnected;
+    }
     size_t Notices(UINT message, uint16_t kind, uint16_t reason) {
         size_t n = 0;
         for (const auto& r : client.received) n += r.message == message && r.kind == kind && r.flags == reason;
@@ -136,15 +145,7 @@ TEST(ApplicationPaths, TheStoredListIsReadWithinItsSize) {
 
 TEST_F(Automation, WatchedProgramsAreReportedAndTheirEndAsksForADisconnect) {
     DeviceEntry* device = PrinterDevice(0);
-    static const char kList[] = "C:\\docs\\plan.txt\0";
-    {
-        LibraryLock lock;
-        device->property->applicationList = static_cast<uint8_t*>(DeviceHeapAlloc(sizeof kList));
-        memcpy(device->property->applicationList, kList, sizeof kList);
-        device->property->applicationSize = sizeof kList;
-        device->property->application = 0x1 | 0x4 | 0x100 | 0x200;
-        device->info->status = kDeviceStatusConnected;
-    }
+    WatchPrograms(device, std::string("C:\\docs\\plan.txt") + '\0', 0x1 | 0x4 | 0x100 | 0x200);
     TestAutomation().associatedProgram = [](const std::string&) { return std::string("C:\\tools\\editor.exe"); };
     AutoApplicationState state;
     // The document counts the processes of the program associated with it.
@@ -290,14 +291,7 @@ TEST_F(Automation, ARequestPostedBeforeASuspendIsNotDeliveredAfterIt) {
         if (!c.application) {
             ASSERT_TRUE(StartAutoPrinter(device, {{"QZ Driver", "USB100"}}, false, "", 0));
         } else {
-            {
-                LibraryLock lock;
-                device->property->applicationList = static_cast<uint8_t*>(DeviceHeapAlloc(list.size() + 1));
-                memcpy(device->property->applicationList, list.c_str(), list.size() + 1);
-                device->property->applicationSize = static_cast<uint32_t>(list.size() + 1);
-                device->property->application = c.application;
-                device->info->status = kDeviceStatusConnected;
-            }
+            WatchPrograms(device, list, c.application);
             ASSERT_TRUE(StartAutoApplication(server->serverWindow, device));
         }
         // The request is posted; it waits in this thread's queue while its source is suspended.
@@ -333,15 +327,7 @@ TEST_F(Automation, AProgramStartPostedBeforeASuspendWaitsForTheResume) {
     };
     SetProcessesForTests({});
     DeviceEntry* device = PrinterDevice(0);
-    static const char kList[] = "C:\\qz\\never.exe\0";
-    {
-        LibraryLock lock;
-        device->property->applicationList = static_cast<uint8_t*>(DeviceHeapAlloc(sizeof kList));
-        memcpy(device->property->applicationList, kList, sizeof kList);
-        device->property->applicationSize = sizeof kList;
-        device->property->application = 0x1;
-        device->info->status = kDeviceStatusConnected;
-    }
+    WatchPrograms(device, std::string("C:\\qz\\never.exe") + '\0', 0x1);
     ASSERT_TRUE(StartAutoApplication(server->serverWindow, device));
     MSG queued;
     ULONGLONG deadline = GetTickCount64() + kEventWait;
