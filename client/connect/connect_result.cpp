@@ -150,12 +150,17 @@ uint16_t ForceDisconnectInterfaces(const ConnectRequest& request, ConnectTarget*
                 }
                 if (ok) {
                     {
+                        // The server has let go of the old hold, and with it goes the action of
+                        // the connect that made it: the connect that follows records its own
+                        // once the server takes it, and one that fails leaves none behind for
+                        // the next list update to reconnect for.
                         LibraryLock lock;
                         if (!request.device->removed && request.device->info) {
                             UsbDeviceInfo& info = *request.device->info;
                             info.previousStatus = info.status;
                             info.previousStatusEx = info.statusEx;
                             info.status = kDeviceStatusFree;
+                            request.device->connectAction = 0;
                         }
                     }
                     target->status = kDeviceStatusFree;

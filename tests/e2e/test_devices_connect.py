@@ -322,6 +322,41 @@ def test_a_disconnect_whose_port_never_detaches_fails_after_one_wait(rig):
     assert len(sim.commands(B, kind="connect")) == 1
 
 
+def test_a_connect_that_frees_a_stale_hold_leaves_the_marks_of_its_own_outcome(rig):
+    """The server still lists a device as this PC's after the driver let go of its port: a
+    connect first frees it (one disconnect), then sends its own. One the server refuses or
+    never answers leaves no connect action, so the next list update reconnects nothing, even
+    for a device asked to reconnect when freed; one that succeeds records its action."""
+    h, sim, bridge = rig
+    cases = [("10-1", "ng", 6), ("10-2", "silence", 6), ("10-3", "ok", 0)]
+    for location, _, _ in cases:
+        sim.plug(B, name="Stale " + location, port=location[-1], location=location)
+    server = start(h, [B])[B]
+    sent = {}
+
+    def commands_of(location):
+        return [c["command"] for c in sim.commands(B) if c["device"] == location]
+
+    for location, answer, result in cases:
+        name = "Stale " + location
+        device = device_of(h, server, name, FREE)["device"]
+        ok(h.command("setdeviceproperty %s property=2" % device))
+        assert run(h, "connect %s wait=0 action=1" % device, device)[1] == ("PNXN_CONNECT", RESULT, 0)
+        assert bridge.ask("detach %s %s" % (B, location)) == "OK"
+        sim.update_device(B, location, connect_answer=answer)
+        assert run(h, "connect %s wait=0 action=1" % device, device)[1] == ("PNXN_CONNECT", RESULT, result)
+        sent[location] = commands_of(location)
+        assert sent[location].count("disconnect") == 1, (location, sent[location])
+        ok(h.command("renewdevices %s mode=2" % server))
+        assert device_of(h, server, name, CONNECTED if result == 0 else FREE)
+        entry = ok(h.command("deviceentry %s" % device))
+        assert (entry["action"], entry["pending"]) == (1 if result == 0 else 0, 0), location
+    # Checked once every case has run, so that a reconnect queued by an update had its time.
+    for location, _, result in cases:
+        assert commands_of(location) == sent[location], location
+        assert user_of(sim, B, "Stale " + location) == (THIS_PC if result == 0 else None)
+
+
 def test_a_handler_that_renews_the_list_during_a_phase_crashes_nothing(rig):
     h, sim, bridge = rig
     sim.plug(B, name="Reentrant", port="1", location="4-1")
