@@ -228,7 +228,7 @@ def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, br
             gui.must("post", dialog["hwnd"], rig.WM_COMMAND, HELP, 0)
             menu = gui.must("menus", 10000)["menus"][0]
             gui.screenshot_png(os.path.join(shots, "help_menu_without_%s.png" % broken), menu["rect"])
-            gui.must("keys", menu["hwnd"], "escape")
+            gui("keys", menu["hwnd"], "escape")  # the menu may have closed on its own (focus)
             rig.wait_for(lambda: not gui("menus", 200).get("ok"), timeout=10)
             gui.must("press", dialog["hwnd"], CONNECT)
             rig.wait_for(lambda: rows()[0]["state"] == CONNECTED, timeout=60, seen=rows)
@@ -286,11 +286,9 @@ def page_with(gui, dialog, control):
 def help_pressed_while_its_menu_is_open(gui, main, _):
     button = gui.children(main["hwnd"])[HELP]["hwnd"]
     gui.must("post", main["hwnd"], rig.WM_COMMAND, HELP, 0)
-    menu = gui.must("menus", 10000)["menus"][0]
-    opened = gui("windows")
-    pressed = gui.must("send", button, BM_GETSTATE, 0, 0)["result"] & BST_PUSHED
-    escaped = gui("keys", menu["hwnd"], "escape")
-    assert escaped.get("ok"), (escaped, opened, gui("windows"))
+    seen = gui.must("menubutton", button, 10000)
+    # The state counts only when the menu was still up after it was read.
+    pressed = seen["state"] & BST_PUSHED if seen["openAfter"] else None
     rig.wait_for(lambda: not gui("menus", 200).get("ok"), timeout=10)
     released = not gui.must("send", button, BM_GETSTATE, 0, 0)["result"] & BST_PUSHED
     return {"pressed while open": bool(pressed), "released after": released}

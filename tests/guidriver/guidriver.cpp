@@ -568,34 +568,25 @@ int main(int argc, char** argv) {
         std::printf("{\"ok\":true,\"menus\":%s]}\n", out.c_str());
         return 0;
     }
-    if (command == "windows") {
-        // Every visible top-level window, with the foreground window and, for the thread of
-        // each, its active, focus and capture windows and whether it is in a menu's loop.
-        std::vector<HWND> windows;
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&windows));
-        auto id = [](HWND window) { return std::to_string(reinterpret_cast<uintptr_t>(window)); };
-        std::string out = "[";
-        for (HWND window : windows) {
-            DWORD pid = 0;
-            DWORD thread = GetWindowThreadProcessId(window, &pid);
-            GUITHREADINFO gui{};
-            gui.cbSize = sizeof gui;
-            GetGUIThreadInfo(thread, &gui);
-            RECT rc{};
-            GetWindowRect(window, &rc);
-            out += std::string(out.size() > 1 ? "," : "") + "{\"hwnd\":" + id(window) + ",\"pid\":" +
-                   std::to_string(pid) + ",\"class\":" + Json(ClassOf(window)) + ",\"title\":" +
-                   Json(TextOf(window)) + ",\"rect\":" + RectJson(rc) + ",\"active\":" + id(gui.hwndActive) +
-                   ",\"focus\":" + id(gui.hwndFocus) + ",\"capture\":" + id(gui.hwndCapture) +
-                   ",\"menuOwner\":" + id(gui.hwndMenuOwner) + ",\"flags\":" + std::to_string(gui.flags) + "}";
+    if (command == "menubutton" && argc >= 4) {
+        // Waits for a menu, reads the button's state while the menu is up and closes it with
+        // Escape, all at once: a menu can close on its own (a focus change of the X server), and
+        // separate calls, each a new process, would leave it seconds to do so.
+        HWND button = Handle(argv[2]);
+        const DWORD start = GetTickCount();
+        std::vector<HWND> menus;
+        for (;;) {
+            EnumWindows(CollectMenus, reinterpret_cast<LPARAM>(&menus));
+            if (!menus.empty()) break;
+            if (GetTickCount() - start > static_cast<DWORD>(std::atoi(argv[3]))) return Fail("no menu");
+            Sleep(20);
         }
-        std::printf("{\"ok\":true,\"foreground\":%s,\"windows\":%s]}\n", id(GetForegroundWindow()).c_str(),
-                    out.c_str());
+        DWORD_PTR state = 0;
+        if (!SendMessageTimeoutW(button, BM_GETSTATE, 0, 0, SMTO_NORMAL, 20000, &state)) return Fail("no answer");
+        const bool open = IsWindowVisible(menus[0]) != FALSE;
+        const bool escaped = PostKey(menus[0], "escape");
+        std::printf("{\"ok\":true,\"state\":%llu,\"openAfter\":%s,\"escaped\":%s}\n",
+                    static_cast<unsigned long long>(state), open ? "true" : "false", escaped ? "true" : "false");
         return 0;
     }
     if (command == "keys" && argc >= 4) {
