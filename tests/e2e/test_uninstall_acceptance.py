@@ -291,7 +291,10 @@ def test_silent_removal_leaves_the_prefix_as_it_was(box):
 
     # The temporary copy that ran stage two goes at the next restart with the folder of its
     # own that stage one made for it, and nothing else does.
-    started = log[log.index("*** Temp Information ***") + 3].strip()
+    # Stage two's first lines may stand between stage one's: the copy is the line that names a
+    # program with the second stage's switch.
+    after_temp = log[log.index("*** Temp Information ***") + 1:]
+    [started] = [line.strip() for line in after_temp if re.match(r"^  [A-Za-z]:\\.*\.exe -u", line)]
     copy = started[:started.index(" -u")]
     assert scheduled == ["\\??\\" + copy, "\\??\\" + copy[:copy.rindex("\\")]], (scheduled, started)
 
