@@ -2,6 +2,7 @@
 
 #include "dialog_layout.h"
 
+#include <dib_palette.h>
 #include <dib_parse.h>
 #include <win_handles.h>
 
@@ -22,22 +23,6 @@ bool ParseBitmapBlock(const BYTE* block, size_t size, qz::DibLayout* layout) {
 bool ReadExactly(HANDLE file, void* buffer, DWORD bytes) {
     DWORD got = 0;
     return ReadFile(file, buffer, bytes, &got, nullptr) && got == bytes;
-}
-
-HPALETTE CreateImagePalette(const BYTE* data, const qz::DibLayout& layout) {
-    if (layout.colours == 0) return nullptr;
-    std::vector<BYTE> storage(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * layout.colours);
-    auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
-    palette->palVersion = 0x300;
-    palette->palNumEntries = static_cast<WORD>(layout.colours);
-    const BYTE* table = data + layout.colourTableOffset;  // RGBQUAD: blue, green, red, reserved
-    for (uint32_t i = 0; i < layout.colours; ++i) {
-        palette->palPalEntry[i].peRed = table[i * 4 + 2];
-        palette->palPalEntry[i].peGreen = table[i * 4 + 1];
-        palette->palPalEntry[i].peBlue = table[i * 4];
-        palette->palPalEntry[i].peFlags = 0;
-    }
-    return CreatePalette(palette);
 }
 
 void DrawImage(HDC dc, const DibImage* image, const POINT* pos) {
@@ -107,7 +92,7 @@ int LoadBitmapFile(HWND /*window*/, DibImage* image, const char* path) {
     loaded.colours = layout.colours;
     loaded.width = layout.width;
     loaded.height = layout.bottomUp ? layout.height : -layout.height;
-    loaded.palette = CreateImagePalette(loaded.data, layout);
+    loaded.palette = qz::CreateColourTablePalette(loaded.data, layout);
     if (layout.colours && !loaded.palette) {
         FreeBitmapFile(&loaded);
         return 0;

@@ -1,9 +1,10 @@
 """What the utility shows is whole, left to right and right to left: every visible control of
-the main dialog, the about box, the property dialog (both pages) and the options dialog (every
-page) lies inside its dialog's client area, and a device name with ampersands shows them as
+the main dialog, the about box, every page of the property dialog (of a storage device and of a
+printer, whose pages show its printer rows and the application field) and of the options dialog
+lies inside its dialog's client area, and a device name with ampersands shows them as
 themselves. The utility runs from an install copy of its own, whose message file names the
-Arabic character set for the right-to-left run. Screenshots of each dialog are kept in the
-build folder."""
+Arabic character set for the right-to-left run. Screenshots of each page are kept in the build
+folder (layout_shots/)."""
 
 import os
 import shutil
@@ -19,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "guidriver"))
 import utility_rig as rig  # noqa: E402
 
 SERVER, THIS_PC = "10.77.0.47", "10.77.0.1"
-NAME = "R&D Label & Co"
+NAME, PRINTER = "R&D Label & Co", "Layout Printer"
 LIST, CONNECT, DISCONNECT, PROPERTY, OPTION, APPLY = 1082, 1019, 1020, 1018, 1021, 1025
 ABOUT_COMMAND, ABOUT_TEXT, TAB = 0x825B, 1054, 1095
 TCM_SETCURFOCUS = 0x1330
@@ -50,6 +51,7 @@ def shown(request, paths, lan_ns):
     with rig.bridged_simulator(paths, lan_ns, [SERVER], THIS_PC) as (sim, bridge, start):
         sim.identity(SERVER, host="LAB-LAYOUT", model="QZ-7000")
         sim.plug(SERVER, name=NAME, port="1", location="1-1", interfaces=[[8, 6]])
+        sim.plug(SERVER, name=PRINTER, port="2", location="1-2", interfaces=[[7, 1]])
         utility = rig.Utility(paths, ["-dlog", "-m"], exe=install_copy(paths, folder, request.param == "rtl"))
         try:
             yield request.param, rig.Gui(paths), sim
@@ -77,40 +79,66 @@ def outside(gui, dialog):
     return found
 
 
+def shown_page(gui, box):
+    pages = [c["hwnd"] for c in gui.must("children", box["hwnd"])["children"]
+             if c["class"] == "#32770" and c["style"] & WS_VISIBLE]
+    return pages[0] if pages else None
+
+
+def offered_printer_setup_closed(gui):
+    """A new printer: its set-up is offered once; the offer is closed."""
+    offer = gui("dialog", PROGRESS_CLOSE, 20000)
+    if offer.get("ok"):
+        rig.wait_for(lambda: gui.children(offer["hwnd"])[1032]["enabled"], timeout=30)
+        gui.must("press", offer["hwnd"], 1032)
+        gui.must("gone", offer["hwnd"], 60000)
+
+
+# Each dialog: its opening command, a control that tells it, its closing button, the device
+# selected for it and its pages. The printer's property pages show its printer rows.
+DIALOGS = (("about", ABOUT_COMMAND, ABOUT_TEXT, 1, NAME, 1),
+           ("property", PROPERTY, APPLY, 2, NAME, 2),
+           ("property_printer", PROPERTY, APPLY, 2, PRINTER, 2),
+           ("options", OPTION, APPLY, 2, NAME, 3))
+
+
 def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
     mode, gui, sim = shown
     shots = os.path.join(paths.build, "layout_shots")
     os.makedirs(shots, exist_ok=True)
     dialog = gui.must("dialog", LIST, 60000)
-    rows = lambda: [r for r in gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"] if "name" in r]
-    rig.wait_for(lambda: [r for r in rows() if r["name"] == NAME], timeout=60, seen=rows)
+    names = lambda: {r["name"]: i for i, r in enumerate(gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"])
+                     if "name" in r}
+    rig.wait_for(lambda: {NAME, PRINTER} <= set(names()), timeout=60, seen=names)
+    offered_printer_setup_closed(gui)
     problems = {"main": outside(gui, dialog)}
     gui.screenshot_png(os.path.join(shots, "main_%s.png" % mode), dialog["rect"])
 
-    # Each dialog: opened by its command, looked at, photographed (a second page too), closed.
-    for name, command, child, button, second in (("about", ABOUT_COMMAND, ABOUT_TEXT, 1, None),
-                                                 ("property", PROPERTY, APPLY, 2, "options"),
-                                                 ("options", OPTION, APPLY, 2, None)):
-        gui.must("selectonly", dialog["hwnd"], LIST, 0)
+    # Every page of each dialog, looked at and photographed, in this run's direction.
+    for name, command, child, button, device, pages in DIALOGS:
+        gui.must("selectonly", dialog["hwnd"], LIST, names()[device])
         gui.must("post", dialog["hwnd"], rig.WM_COMMAND, command, 0)
         box = gui.must("dialog", child, 20000)
-        problems[name] = outside(gui, box)
-        gui.screenshot_png(os.path.join(shots, "%s_%s.png" % (name, mode)), box["rect"])
-        if second:
-            # The tab control is asked for its second page itself: the arrow key that reaches
-            # it differs with the mirroring, and Wine's mirrored tabs answer neither arrow.
-            tab = gui.children(box["hwnd"])[TAB]["hwnd"]
-            gui.must("post", tab, TCM_SETCURFOCUS, 1, 0)
-            time.sleep(1.0)
-            gui.screenshot_png(os.path.join(shots, "%s_%s_%s.png" % (name, second, mode)), box["rect"])
+        for page in range(pages):
+            if page:
+                # The tab control is asked for the page itself: the arrow key that reaches it
+                # differs with the mirroring, and Wine's mirrored tabs answer neither arrow.
+                before = shown_page(gui, box)
+                tab = gui.children(box["hwnd"])[TAB]["hwnd"]
+                gui.must("post", tab, TCM_SETCURFOCUS, page, 0)
+                rig.wait_for(lambda: shown_page(gui, box) not in (None, before), timeout=20)
+            problems["%s %d" % (name, page)] = outside(gui, box)
+            gui.screenshot_png(os.path.join(shots, "%s_%d_%s.png" % (name, page, mode)), box["rect"])
         gui.must("press", box["hwnd"], button)
         gui.must("gone", box["hwnd"], 10000)
-    assert problems == {"main": [], "about": [], "property": [], "options": []}, problems
+    assert problems == {key: [] for key in problems}, problems
+    assert len(problems) == 1 + sum(d[-1] for d in DIALOGS)
 
     # The permit question shows the name as it is: connect, then disconnect it in use.
-    gui.must("selectonly", dialog["hwnd"], LIST, 0)
+    state = lambda: gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"][names()[NAME]]["state"]
+    gui.must("selectonly", dialog["hwnd"], LIST, names()[NAME])
     gui.must("press", dialog["hwnd"], CONNECT)
-    rig.wait_for(lambda: rows()[0]["state"] == CONNECTED, timeout=60, seen=rows)
+    rig.wait_for(lambda: state() == CONNECTED, timeout=60, seen=state)
     gui.must("press", dialog["hwnd"], DISCONNECT)
     confirm = gui.must("dialog", CONFIRM_TEXT, 30000)
     text = gui.children(confirm["hwnd"])[CONFIRM_TEXT]
@@ -260,7 +288,7 @@ LONG_TEXTS = {("PROPERTY", "ETHERNET"): "Hardware address of the server:",
               ("BUTTON", "SERVER"): "Open the web page of the &server",
               ("OPTION", "DISPLAY_01"): "The columns that the device list shows, in the order in which it shows them:",
               ("OPTION", "WIDTH"): "Width of the selected column in pixels:"}
-PRINTER, HELP, BM_GETSTATE, BST_PUSHED, EM_GETMARGINS = "Layout Printer", 1022, 0xF2, 0x4, 0xD4
+HELP, BM_GETSTATE, BST_PUSHED, EM_GETMARGINS = 1022, 0xF2, 0x4, 0xD4
 LABELS, FIELDS, WEB_PAGE = range(1061, 1067), range(1073, 1079), 1031
 APPLICATION, APPLICATION_ICON, BEGIN_APPLI, END_APPLI = 1080, 0x8096, 1049, 1050
 PRINTER_TEXT, PRINTER_CHECK, ERROR_CONNECT = 1068, 1069, 1052
@@ -376,11 +404,7 @@ def test_pages_fit_their_texts_and_help_stays_pressed_while_open(paths, lan_ns):
             names = lambda: {r["name"]: i for i, r in enumerate(gui.must("rows", main["hwnd"], LIST)["list"]["rows"])
                              if "name" in r}
             rig.wait_for(lambda: {NAME, PRINTER} <= set(names()), timeout=60, seen=names)
-            offer = gui("dialog", PROGRESS_CLOSE, 20000)  # a new printer: its set-up is offered
-            if offer.get("ok"):
-                rig.wait_for(lambda: gui.children(offer["hwnd"])[1032]["enabled"], timeout=30)
-                gui.must("press", offer["hwnd"], 1032)
-                gui.must("gone", offer["hwnd"], 60000)
+            offered_printer_setup_closed(gui)
             seen = {check.__name__: check(gui, main, names()) for check in FITTING}
             wanted = {name: {key: True for key in value} for name, value in seen.items()}
             assert seen == wanted, seen

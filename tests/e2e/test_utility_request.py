@@ -464,9 +464,11 @@ def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog
     out = watch.communicate(timeout=120)[0].decode("utf-8", "replace")
     figures = json.loads([line for line in out.splitlines() if line.startswith("{")][-1])
     seconds = [a["seconds"] for a in answers if a["command"] == SRU["COUNTDOWN"]]
-    with open(os.path.join(paths.build, "utility_request_repeats.txt"), "w") as f:  # the figures, kept
-        f.write("150 repeats: %d time-left answers; GUI thread polls: longest %.1f ms, busy %.1f ms in %d stretches "
-                "over 15 ms\n" % (len(seconds), figures["longest_ms"], figures["busy_ms"], len(figures["stretches"])))
+    line = "150 repeats: %d time-left answers; GUI thread polls: longest_ms %.1f, busy_ms %.1f in %d stretches " \
+        "over 15 ms" % (len(seconds), figures["longest_ms"], figures["busy_ms"], len(figures["stretches"]))
+    print(line)  # in the test's output, and kept for tools/bench_request_repeats.sh
+    with open(os.path.join(paths.build, "utility_request_repeats.txt"), "w") as f:
+        f.write(line + "\n")
     asker.send(build(SRU["TIME_QUERY"], **record))
     _, _, time_left = asker.expect("TIME")
     assert len(seconds) >= 140 and max(seconds) <= 120, seconds

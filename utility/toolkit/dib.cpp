@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dib_palette.h"
 #include "win_handles.h"
 
 namespace {
@@ -74,21 +75,14 @@ void CreateDibPalette(Dib* dib, const BITMAPINFOHEADER* header) {
     if (!dib || !header) return;
     dib->width = dib->layout.width;
     dib->height = dib->layout.height;
+    // Bitmaps deeper than 8 bits are drawn from their pixels' own colours: no palette.
     dib->colours = header->biBitCount <= 8 ? dib->layout.colours : 0;
     if (dib->palette) {
         DeleteObject(dib->palette);
         dib->palette = nullptr;
     }
     if (!dib->colours) return;
-    std::vector<BYTE> storage(sizeof(LOGPALETTE) + dib->colours * sizeof(PALETTEENTRY));
-    auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
-    palette->palVersion = 0x300;
-    palette->palNumEntries = static_cast<WORD>(dib->colours);
-    const auto* table = reinterpret_cast<const BYTE*>(dib->info) + dib->layout.colourTableOffset;
-    for (UINT i = 0; i < dib->colours; ++i) {
-        palette->palPalEntry[i] = {table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0};
-    }
-    dib->palette = CreatePalette(palette);
+    dib->palette = qz::CreateColourTablePalette(reinterpret_cast<const BYTE*>(dib->info), dib->layout);
 }
 
 void DrawDibPart(HDC dc, const Dib* dib, int x, int y, int w, int h, int srcX, int srcY, int srcW,

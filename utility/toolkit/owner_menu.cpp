@@ -160,6 +160,13 @@ HMENU InsertMenuRecord(HMENU menu, UINT position, BOOL byPosition, const MenuIte
         if (text.empty()) text = g_menuOwnText ? g_menuOwnText(key) : key;
     } else if (record->text) {
         text = record->text;
+        // A literal text the system draws would lose each "&" to an access key: doubled, it
+        // shows as itself. Owner-drawn items keep the text as it is (DrawMenuText).
+        if (record->iconId == kMenuNoIcon) {
+            for (size_t at = text.find(L'&'); at != std::wstring::npos; at = text.find(L'&', at + 2)) {
+                text.insert(at, 1, L'&');
+            }
+        }
     }
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);

@@ -61,14 +61,6 @@ void CenterWindow(HWND window, HWND reference) {
     SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ForceForeground(HWND window) {
-    DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-    DWORD self = GetCurrentThreadId();
-    bool attached = foreground && foreground != self && AttachThreadInput(self, foreground, TRUE);
-    SetForegroundWindow(window);
-    if (attached) AttachThreadInput(self, foreground, FALSE);
-}
-
 int MeasureText(HWND window, HFONT font, const wchar_t* text, int extra) {
     return TextExtent(window, font, text).cx + extra;
 }

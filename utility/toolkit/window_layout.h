@@ -21,7 +21,6 @@ void ApplyDialogLayout(HWND dialog, HFONT font, const ThemeItemInfo* rows, int m
                        const wchar_t* iniPath);
 BOOL MirrorDialogControls(HWND dialog, const ThemeItemInfo* rows);
 void CenterWindow(HWND window, HWND reference);
-void ForceForeground(HWND window);
 
 int FitWindowToText(HWND control, HFONT font, const wchar_t* text, int extraWidth, int height);
 int FitWindowToTextHeight(HWND control, HFONT font, const wchar_t* text, const RECT* rect);

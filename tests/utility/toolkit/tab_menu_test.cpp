@@ -184,7 +184,7 @@ TEST_F(OwnerMenu, RecordsBecomeItemsAndOnlyIconItemsAreOwnerDrawn) {
     EXPECT_EQ(DataAt(1), nullptr) << "icon -1: drawn by the system";
     wchar_t text[32] = L"";
     GetMenuStringW(menu_, 1, text, 32, MF_BYPOSITION);
-    EXPECT_STREQ(text, L"&Open");
+    EXPECT_STREQ(text, L"&&Open") << "a literal text the system draws shows its & as itself";
     ASSERT_NE(DataAt(3), nullptr);
     EXPECT_EQ(DataAt(3)->text, tray) << "a long text is kept whole";
     HMENU sub = GetSubMenu(menu_, 3);

@@ -22,6 +22,7 @@
 #include "pnx_api.h"
 #include "../../../client/nas_info.h"
 #include "progress_events.h"
+#include "progress_text.h"
 #include "device_rows.h"
 #include "request_dialog.h"
 #include "resource.h"
@@ -156,35 +157,6 @@ void StopProgressAnimation(ProgressContext* context) {
     context->thread = nullptr;
 }
 
-std::wstring StatusText(const ProgressState& state) {
-    const StatusTextPlan plan = PlanStatusText(state);
-    std::wstring text;
-    if (plan.withName) {
-        std::vector<wchar_t> line(8192, L'\0');
-        LoadIniText(g_app.iniPath, plan.section, plan.key, state.displayName.c_str(), line.data(),
-                    line.size() * sizeof(wchar_t));
-        text = line.data();
-    } else {
-        text = IniText(g_app.iniPath, plan.section, plan.key, 8192);
-    }
-    if (plan.appendWait) text += IniText(g_app.iniPath, L"CONNECT", L"WAIT", 512);
-    return text;
-}
-
-void DrawProgressText(HDC dc, ProgressState state, RECT rect) {
-    const std::wstring full = state.displayName;
-    auto fits = [&](const std::wstring& name) {
-        state.displayName = name;
-        const std::wstring text = StatusText(state);
-        RECT measure = rect;
-        DrawTextW(dc, text.c_str(), -1, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
-        return measure.bottom <= rect.bottom && measure.right <= rect.right;
-    };
-    if (!full.empty()) state.displayName = FitDisplayName(full, fits);
-    const std::wstring text = StatusText(state);
-    DrawTextW(dc, text.c_str(), -1, &rect, DT_WORDBREAK | DT_NOPREFIX);
-}
-
 void PaintProgressDialog(HWND dialog, ProgressContext* context) {
     PAINTSTRUCT ps;
     HDC target = BeginPaint(dialog, &ps);
@@ -208,7 +180,7 @@ void PaintProgressDialog(HWND dialog, ProgressContext* context) {
     }
     HGDIOBJ oldFont = SelectObject(mem, g_app.mainFont ? g_app.mainFont : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(mem, TRANSPARENT);
-    DrawProgressText(mem, context->state, TextRect(dialog, context->state.batchKind));
+    DrawProgressText(mem, g_app.iniPath, context->state, TextRect(dialog, context->state.batchKind));
     SelectObject(mem, oldFont);
     BitBlt(target, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
     SelectObject(mem, oldBitmap);

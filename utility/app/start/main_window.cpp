@@ -12,6 +12,7 @@
 #include "confirm_dialog.h"
 #include "device_operations.h"
 #include "device_rows.h"
+#include "foreground_window.h"
 #include "list_view.h"
 #include "window_layout.h"
 #include "message_font.h"
@@ -121,9 +122,9 @@ void ActivateFromOutside(LPARAM topmost) {
     HWND popup = GetLastActivePopup(dialog);
     if (popup == dialog) {
         PostMessageW(dialog, UM_SHOW_COMMAND, kShowCommandShow, topmost);
-        ForceForeground(dialog);
+        qz::ForceForeground(dialog);
     } else {
-        ForceForeground(popup);
+        qz::ForceForeground(popup);
     }
 }
 

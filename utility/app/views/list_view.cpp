@@ -12,9 +12,10 @@
 #include "message_text.h"
 #include "list_state.h"
 #include "safe_format.h"
-#include "storage_items.h"
+#include "storage_state.h"
 #include "user_settings.h"
 #include "view_batch.h"
+#include "view_paint.h"
 
 ListViewState g_listView;
 
@@ -184,11 +185,7 @@ std::wstring RowStateText(const ListRowRecord* record, bool paintRule) {
     std::wstring text = StateRowText(g_listView.stateText, d->stateRow, d->userPcName);
     if (paintRule && d->stateRow == kStateRowServerError) return text;
     if (d->classRow != kClassRowStorage) return text;  // only storage entries show sizes
-    wchar_t size[520];
-    wcsncpy(size, text.c_str(), 519);
-    size[519] = L'\0';
-    if (FormatStorageSize(reinterpret_cast<HPnxDv>(record->handle), size, 520)) return size;
-    return text;
+    return StorageStateText(reinterpret_cast<HPnxDv>(record->handle), text);
 }
 
 std::wstring ListCellText(const ListRowRecord* record, uint32_t columnId) {
@@ -526,18 +523,10 @@ void HideListColumn(HWND list, uint32_t columnId) {
 }
 
 void InvalidateEmptyList(HWND list) {
-    if (!list || ListView_GetItemCount(list) > 0) return;
-    RECT rc{};
-    GetClientRect(list, &rc);
-    rc.top += 50;
-    InvalidateRect(list, &rc, TRUE);
+    if (list) InvalidateEmptyMessage(list, ListView_GetItemCount(list), 50);
 }
 
-void SetListFocusCues(HWND list, bool show) {
-    if (g_listView.focusCues == show) return;
-    g_listView.focusCues = show;
-    InvalidateRect(list, nullptr, FALSE);
-}
+void SetListFocusCues(HWND list, bool show) { SetViewFocusCues(list, &g_listView.focusCues, show); }
 
 void SetListRowMenuHandler(ListRowMenuHandler handler) { g_listView.rowMenu = handler; }
 void SetListDoubleClickHandler(ListDoubleClickHandler handler) { g_listView.doubleClick = handler; }

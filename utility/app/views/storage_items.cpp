@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "app.h"
-#include "message_text.h"
 #include "list_view.h"
 #include "shown_text.h"
-#include "../../../client/nas_info.h"
 #include "../../../client/server_entry.h"
 #include "pnx_api.h"
-#include "safe_format.h"
 #include "shell_launch.h"
 #include "tree_view.h"
 #include "view_rules.h"
@@ -20,7 +17,6 @@
 namespace {
 
 constexpr DWORD kExplorePauseMs = 200;
-constexpr uint16_t kStateMounted = 7;
 
 std::wstring ShareAddress(HPnxDv handle, const StorageFacts& facts) {
     HPnxSv server = g_pnx.PnxGetHPnxSv(g_app.service, handle);
@@ -81,51 +77,9 @@ std::vector<StorageCandidate> ServerStorage(HWND tree) {
 
 }  // namespace
 
-bool IsStorageDevice(HPnxDv handle) {
-    if (!handle || !g_pnx.module) return false;
-    return (g_pnx.PnxGetDeviceType(g_app.service, handle) & 0xFFFF) != 0;
-}
-
-bool ReadStorageFacts(HPnxDv handle, StorageFacts* facts) {
-    if (!handle || !g_pnx.module) return false;
-    NasInfo info{};
-    g_pnx.PnxInitNasInfo(g_app.service, &info);
-    const bool ok = g_pnx.PnxGetNasInfo(g_app.service, handle, &info) == 1;
-    if (ok) {
-        info.name[31] = L'\0';
-        facts->storageName = info.name;
-        info.text[260] = L'\0';
-        facts->text = info.text;
-        facts->label = info.label ? info.label : L"";
-        qz::BlankControlCharacters(facts->label.data());  // shown in the views and the tray menu
-        facts->shareName = info.shareName ? info.shareName : L"";
-        facts->capacityMiB = info.value1;
-        facts->usedMiB = info.value2;
-        facts->mounted = info.mounted;
-        facts->state = info.state;
-    }
-    g_pnx.PnxFreeNasInfo(g_app.service, &info);
-    return ok;
-}
-
-BOOL FormatStorageSize(HPnxDv handle, wchar_t* text, size_t textChars) {
-    if (!handle || !text || textChars == 0 || !IsStorageDevice(handle)) return FALSE;
-    StorageFacts facts;
-    if (!ReadStorageFacts(handle, &facts) || facts.state != kStateMounted) return TRUE;
-    if (!facts.mounted) {
-        text[0] = L'\0';
-        return TRUE;
-    }
-    const std::wstring format = ReadIniValue(g_app.iniPath, L"MAIN", L"MOUNT", 511);
-    const std::wstring sized = StorageSizeText(format.c_str(), facts.capacityMiB, facts.usedMiB);
-    wcsncpy(text, sized.c_str(), textChars - 1);
-    text[textChars - 1] = L'\0';
-    return TRUE;
-}
-
 BOOL ExploreStorageShare(HWND window, HPnxDv handle) {
     StorageFacts facts;
-    if (!IsStorageDevice(handle) || !ReadStorageFacts(handle, &facts) || facts.state != kStateMounted) return FALSE;
+    if (!IsStorageDevice(handle) || !ReadStorageFacts(handle, &facts) || facts.state != kStorageStateMounted) return FALSE;
     OpenShare(window, handle, facts);
     return TRUE;
 }

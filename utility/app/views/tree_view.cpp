@@ -8,9 +8,10 @@
 #include "message_text.h"
 #include "list_state.h"
 #include "safe_format.h"
-#include "storage_items.h"
+#include "storage_state.h"
 #include "tree_state.h"
 #include "view_batch.h"
+#include "view_paint.h"
 
 TreeViewState g_treeView;
 
@@ -193,11 +194,7 @@ std::wstring TreeStateText(const TreeItemRecord& record) {
     if (!d) return {};
     std::wstring text = StateRowText(g_treeView.stateText, d->stateRow, d->userPcName);
     if (d->classRow != kClassRowStorage) return text;  // only storage entries show sizes
-    wchar_t size[520];
-    wcsncpy(size, text.c_str(), 519);
-    size[519] = L'\0';
-    if (FormatStorageSize(reinterpret_cast<HPnxDv>(record.device), size, 520)) return size;
-    return text;
+    return StorageStateText(reinterpret_cast<HPnxDv>(record.device), text);
 }
 
 std::wstring FormatTreeItemText(HWND tree, const TreeItemRecord& record) {
@@ -349,18 +346,10 @@ void TreeSetHasChildren(HWND tree, HTREEITEM item, bool children) {
 }
 
 void InvalidateEmptyTree(HWND tree) {
-    if (!tree || TreeView_GetCount(tree) > 0) return;
-    RECT rc{};
-    GetClientRect(tree, &rc);
-    rc.top += 30;
-    InvalidateRect(tree, &rc, TRUE);
+    if (tree) InvalidateEmptyMessage(tree, static_cast<int>(TreeView_GetCount(tree)), 30);
 }
 
-void SetTreeFocusCues(HWND tree, bool show) {
-    if (g_treeView.focusCues == show) return;
-    g_treeView.focusCues = show;
-    InvalidateRect(tree, nullptr, FALSE);
-}
+void SetTreeFocusCues(HWND tree, bool show) { SetViewFocusCues(tree, &g_treeView.focusCues, show); }
 
 void SetTreeMenuHandler(TreeMenuHandler handler) { g_treeView.menu = handler; }
 void SetTreeDoubleClickHandler(TreeDoubleClickHandler handler) { g_treeView.doubleClick = handler; }

@@ -36,3 +36,17 @@ void PaintEmptyMessage(HWND window, HDC dc, HFONT font, const std::wstring& text
         DrawIconEx(dc, lineLeft - kIconGap, area.top - kIconRise, system, 32, 32, 0, nullptr, DI_NORMAL);
     }
 }
+
+void InvalidateEmptyMessage(HWND view, int itemCount, int top) {
+    if (itemCount > 0) return;
+    RECT rc{};
+    GetClientRect(view, &rc);
+    rc.top += top;
+    InvalidateRect(view, &rc, TRUE);
+}
+
+void SetViewFocusCues(HWND view, bool* shown, bool show) {
+    if (*shown == show) return;
+    *shown = show;
+    InvalidateRect(view, nullptr, FALSE);
+}

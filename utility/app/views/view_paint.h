@@ -14,3 +14,8 @@ void DrawSelectionBar(HDC dc, const Dib* bar, int left, int right, int top, int 
 // client rectangle narrowed by 62 pixels on the left and 30 on the right from `textTop` down,
 // and the system icon 47 pixels left of the widest line, 4 pixels above the text.
 void PaintEmptyMessage(HWND window, HDC dc, HFONT font, const std::wstring& text, LPCWSTR icon, int textTop);
+// A view that has just become empty repaints its message: the client area from `top` down,
+// when `itemCount` is 0.
+void InvalidateEmptyMessage(HWND view, int itemCount, int top);
+// Focus rectangles shown or hidden (`*shown` is the view's own state); a change repaints the view.
+void SetViewFocusCues(HWND view, bool* shown, bool show);
