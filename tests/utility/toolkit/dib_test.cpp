@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "dib.h"
 #include "dib_support.h"
@@ -30,7 +31,11 @@ TEST(LoadDibFile, AcceptsAWellFormedFileAndReadsItsGeometry) {
     EXPECT_EQ(dib.width, 8);
     EXPECT_EQ(dib.height, 4);
     EXPECT_EQ(dib.colours, 2u);
-    EXPECT_NE(dib.palette, nullptr);
+    ASSERT_NE(dib.palette, nullptr);
+    PALETTEENTRY entries[2]{};
+    ASSERT_EQ(GetPaletteEntries(dib.palette, 0, 2, entries), 2u);
+    EXPECT_EQ(RGB(entries[0].peRed, entries[0].peGreen, entries[0].peBlue), RGB(0xFF, 0, 0xFF));
+    EXPECT_EQ(RGB(entries[1].peRed, entries[1].peGreen, entries[1].peBlue), RGB(0xFF, 0, 0)) << "red, not blue";
     FreeDib(&dib);
     EXPECT_EQ(dib.palette, nullptr);
     EXPECT_EQ(dib.info, nullptr);
@@ -121,6 +126,47 @@ TEST(DibRegion, RunsOfNonTransparentPixelsBecomeOnePixelRows) {
     EXPECT_EQ(rgb.colours, 0u);
     FreeDib(&rgb);
     FreeDib(&dib);
+}
+
+TEST(DibFrame, TheLogoKeepsItsReadingDirectionInAMirroredDC) {
+    // Eight one-pixel frame pieces, and a 4 x 1 logo: black on its left half, red on its right.
+    std::vector<uint8_t> white = MakePackedDib(1, 1, 24, [](int, int) { return kWhite; });
+    std::vector<uint8_t> logo = MakePackedDib(4, 1, 24, [](int x, int) { return x < 2 ? kBlack : kRed; });
+    Dib pieces[9];
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(LoadDibPacked(&pieces[i], white.data(), white.size(), false));
+    ASSERT_TRUE(LoadDibPacked(&pieces[8], logo.data(), logo.size(), false));
+    constexpr int kW = 40, kH = 20;
+    for (bool rtl : {false, true}) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(dc && bitmap);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, kW, kH};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (rtl) SetLayout(dc, LAYOUT_RTL);
+        DrawFramePieces(dc, pieces, kW, kH);
+        GdiFlush();
+        // Row 14 holds the logo only: 12 pixels in from the leading edge (the right one when
+        // mirrored), black before red as the logo reads.
+        std::vector<uint32_t> logoPixels;
+        int first = -1;
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t pixel = static_cast<const uint32_t*>(bits)[14 * kW + x] & 0xFFFFFF;
+            if (pixel == kWhite) continue;
+            if (first < 0) first = x;
+            logoPixels.push_back(pixel);
+        }
+        const char* mode = rtl ? "right to left" : "left to right";
+        EXPECT_EQ(logoPixels, (std::vector<uint32_t>{kBlack, kBlack, kRed, kRed})) << mode;
+        EXPECT_NEAR(first, rtl ? kW - 12 - 4 : 12, 1) << mode;
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    for (Dib& piece : pieces) FreeDib(&piece);
 }
 
 }  // namespace
