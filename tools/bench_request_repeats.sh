@@ -2,7 +2,8 @@
 # Request-flood benchmark (not a test): the utility holds a device and counts down its release
 # while a stand-in peer repeats its request 150 times, 20 ms apart; a watcher polls the GUI
 # thread from outside meanwhile. Prints, for each round, the longest time the GUI thread took to
-# answer one poll (longest_ms; asked: under 250) and how long it was busy in all (busy_ms).
+# answer one poll (longest_ms; asked: under 250) and how long it was busy in all (busy_ms); both
+# count only polls that took over 15 ms, so 0.0 says that no poll did.
 # The figures are the request test's own measurement, which needs the file's earlier steps (the
 # device held, the countdown running): each round runs that file but its two-PC step.
 # Usage: bash tools/bench_request_repeats.sh [ROUNDS]   (after a build of the tests)

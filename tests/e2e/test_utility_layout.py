@@ -119,6 +119,8 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
         gui.must("selectonly", dialog["hwnd"], LIST, names()[device])
         gui.must("post", dialog["hwnd"], rig.WM_COMMAND, command, 0)
         box = gui.must("dialog", child, 20000)
+        if command == PROPERTY:  # the title names the device as it is written
+            problems["%s title" % name] = [] if device in box["title"] else [box["title"]]
         for page in range(pages):
             if page:
                 # The tab control is asked for the page itself: the arrow key that reaches it
@@ -132,7 +134,7 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
         gui.must("press", box["hwnd"], button)
         gui.must("gone", box["hwnd"], 10000)
     assert problems == {key: [] for key in problems}, problems
-    assert len(problems) == 1 + sum(d[-1] for d in DIALOGS)
+    assert len(problems) == 1 + sum(d[-1] + (d[1] == PROPERTY) for d in DIALOGS), sorted(problems)
 
     # The permit question shows the name as it is: connect, then disconnect it in use.
     state = lambda: gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"][names()[NAME]]["state"]

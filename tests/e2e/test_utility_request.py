@@ -292,15 +292,13 @@ def test_asking_the_holder_until_it_releases(paths, world):
         holder.send(build(SRU["BUSY"], **answer), port=port, wait=True)
         holder.nothing(timeout=2)
         assert toast_text(gui, toast).startswith("Office Printer was released"), toast_text(gui, toast)
-        # A stranger's request for a device of its own meanwhile is answered apart: this PC's
-        # toast keeps its device and answer, and its connect goes on.
+        # A stranger's request for a device of its own meanwhile is told busy about that device;
+        # this PC's toast keeps its device and answer, and its connect goes on.
         third = Peer(THIRD)
         try:
             third.send(build(SRU["REQUEST"], **dict(answer, name=b"Stranger Scanner", pc=b"third-pc")))
-            answers = [third.received.get(timeout=30)[2]["command"]]
-            while answers[-1] == SRU["PORT"]:
-                answers.append(third.received.get(timeout=30)[2]["command"])
-            assert answers[-1] == SRU["NOT_FOUND"], answers
+            _, _, told = third.expect("BUSY")
+            assert told["name"] == b"Stranger Scanner", told
         finally:
             third.close()
         assert toast_text(gui, toast).startswith("Office Printer was released"), toast_text(gui, toast)
