@@ -17,16 +17,24 @@ if [ -z "${QZ_LAN_NS:-}" ]; then
 fi
 
 . "$root/tools/wine_session.sh"
+# The screen the request test photographs its toast on, and the simulated bus driver it connects
+# through (inside_session.sh gives a smaller screen).
 wine_session_start "$build" 1280x1024x24 || exit 1
-trap wine_session_end EXIT
+cleanup() {
+  "$build/wine-run" "$build/bin/zkuptp_install.exe" remove >/dev/null 2>&1
+  wine_session_end
+}
+trap cleanup EXIT
+"$build/wine-run" "$build/bin/zkuptp_install.exe" install >/dev/null
 figures="$build/utility_request_repeats.txt"
 for round in $(seq 1 "$rounds"); do
   rm -f "$figures"
-  (cd "$root/tests/e2e" && QZ_BUILD_DIR="$build" PYTHONDONTWRITEBYTECODE=1 \
-    python3 -m pytest -q -p no:cacheprovider -k "not two_pcs" test_utility_request.py >/dev/null) || true
+  out=$(cd "$root/tests/e2e" && QZ_BUILD_DIR="$build" PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider -k "not two_pcs" test_utility_request.py 2>&1) || true
+  [ -s "$figures" ] || echo "$out" | grep -m 5 -E "^E " >&2
   if [ -s "$figures" ]; then
     echo "round $round: $(cat "$figures")"
   else
-    echo "round $round: no figures (the request test failed before its repeats)"
+    echo "round $round: no figures (the request test failed before its repeats): $(tail -n 1 <<<"$out")"
   fi
 done
