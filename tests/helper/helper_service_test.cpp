@@ -584,7 +584,9 @@ TEST(HelperService, APairThatComesAndGoesWithoutEndKeepsTheWatcherToItsPace) {
     long long seen = elapsedMs();
     flooding.store(false);
     flood.join();
-    EXPECT_LE(changes, seen / kWatchRoundGapMs + 2) << "in " << seen << " ms";
+    // Twice the rounds the gap allows, so that the count does not hang on how coarsely the
+    // service's clock ticks; without the gap the rounds come many times faster.
+    EXPECT_LE(changes, 2 * (seen / kWatchRoundGapMs + 1)) << "in " << seen << " ms";
     EXPECT_EQ(ServiceState(service.get()), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
