@@ -23,7 +23,7 @@
 
 namespace {
 
-ConnectQueueState& g_queue = ConnectQueue();  // kept in connect_request.cpp; fields say what guards them
+ConnectQueueState& g_queue = g_connectQueue;  // the queue state (connect_request.h)
 
 constexpr SIZE_T kWorkerStackSize = 16384;
 constexpr DWORD kJoinLookMs = 50;

@@ -3,21 +3,17 @@
 #include "lib_lock.h"
 #include "lib_stop.h"
 
-namespace {
-ConnectQueueState g_queue;  // fields say what guards them
-}  // namespace
-
-ConnectQueueState& ConnectQueue() { return g_queue; }
+ConnectQueueState g_connectQueue;
 
 SendMark::SendMark(HWND target) {
     DWORD thread = target ? GetWindowThreadProcessId(target, nullptr) : 0;
     LibraryLock lock;
-    g_queue.sendingTo = thread;
+    g_connectQueue.sendingTo = thread;
 }
 
 SendMark::~SendMark() {
     LibraryLock lock;
-    g_queue.sendingTo = 0;
+    g_connectQueue.sendingTo = 0;
 }
 
 LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result) {
@@ -37,7 +33,7 @@ bool WaitConnectCancel(DWORD ms) {
     HANDLE cancel;
     {
         LibraryLock lock;
-        cancel = g_queue.cancelEvent;
+        cancel = g_connectQueue.cancelEvent;
     }
     // The library's stop ends the wait as a cancel does.
     DWORD woken = WaitOrStop(cancel, ms);
@@ -46,10 +42,10 @@ bool WaitConnectCancel(DWORD ms) {
 
 bool ConnectQueueEnding() {
     LibraryLock lock;
-    return g_queue.shutdown || LibraryStopping();
+    return g_connectQueue.shutdown || LibraryStopping();
 }
 
 bool ConnectCancelled() {
     LibraryLock lock;
-    return g_queue.cancel != 0 || g_queue.shutdown || LibraryStopping();
+    return g_connectQueue.cancel != 0 || g_connectQueue.shutdown || LibraryStopping();
 }

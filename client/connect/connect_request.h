@@ -65,7 +65,7 @@ struct ConnectQueueState {
     std::deque<ConnectRequest*> requests;  // library lock; the front one runs
 };
 
-ConnectQueueState& ConnectQueue();
+extern ConnectQueueState g_connectQueue;  // fields say what guards them
 
 // Tells the library's end, while the worker sends to a window, which thread it waits for: a
 // handler there that ends the library cannot wait for the worker. Held around each send.
