@@ -9,6 +9,7 @@
 #include "app.h"
 #include "app_ids.h"
 #include "list_state.h"
+#include "list_view.h"
 #include "owner_menu.h"
 #include "safe_format.h"
 #include "message_text.h"

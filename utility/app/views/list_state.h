@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "dib.h"
-#include "list_view.h"
 #include "view_index.h"
+#include "view_records.h"
 #include "view_rules.h"
 
 struct ListViewState {

@@ -11,34 +11,7 @@
 #include <string>
 #include <vector>
 
-// The data shown in one row. Allocated zero-filled by the notification handlers.
-struct DeviceRowData {
-    wchar_t displayName[512];
-    uint32_t classRow;
-    uint32_t stateRow;
-    wchar_t modelName[32];
-    wchar_t hostName[32];
-    wchar_t addressText[32];
-    uint8_t macAddress[6];
-    uint32_t autoConnect;  // the device's automatic connect is on
-    wchar_t userPcName[256];
-};
-static_assert(offsetof(DeviceRowData, classRow) == 1024);
-static_assert(offsetof(DeviceRowData, modelName) == 1032);
-static_assert(offsetof(DeviceRowData, macAddress) == 1224);
-static_assert(offsetof(DeviceRowData, userPcName) == 1236);
-
-// Tray menu command ids a row carries (given and read by the tray menu).
-enum RowTrayCommand { kTrayConnect, kTrayDisconnect, kTrayRequest, kTrayProperty, kTrayCommandCount = 7 };
-
-// The item data of one row; the list owns it and its DeviceRowData (freed on delete-item).
-struct ListRowRecord {
-    uint64_t handle;           // HPnxDv of the device or the storage entry
-    uint32_t trayCommands[kTrayCommandCount];
-    DeviceRowData* data;       // null rows are skipped by painting and cell texts
-    uint32_t lastState;        // the last non-zero state the device reported
-    uint32_t applicationMark;  // a watched application of the device runs
-};
+#include "view_records.h"
 
 // Called once while the main dialog initialises.
 void InitListView(HWND list);
@@ -106,9 +79,7 @@ INT_PTR ShowOptionsAroundList(HWND owner, int startPage);
 BOOL OnListColumnCommand(HWND dialog, UINT command);
 
 // The row context menu and the double-click action belong to the command layer, which
-// registers them here; the list calls them with the list and the point (screen) or record.
-using ListRowMenuHandler = void (*)(HWND list, POINT screenPoint);
-using ListDoubleClickHandler = void (*)(HWND list, ListRowRecord* record);
+// registers them here (the handler types are in view_records.h).
 void SetListRowMenuHandler(ListRowMenuHandler handler);
 void SetListDoubleClickHandler(ListDoubleClickHandler handler);
 

@@ -9,7 +9,9 @@
 #include "app_ids.h"
 #include "window_layout.h"
 #include "list_state.h"
+#include "list_view.h"
 #include "tree_state.h"
+#include "tree_view.h"
 
 namespace {
 

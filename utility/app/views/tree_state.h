@@ -11,7 +11,7 @@
 
 #include "dib.h"
 #include "view_paint.h"
-#include "tree_view.h"
+#include "view_records.h"
 #include "view_index.h"
 #include "view_rules.h"
 

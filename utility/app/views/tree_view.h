@@ -10,31 +10,7 @@
 #include <string>
 
 #include "../../../client/pnxscapi.h"
-
-struct TreeServerData {
-    uint16_t imageIndex;   // into the theme's server image list
-    uint16_t status;       // the server's status word
-    uint8_t macAddress[6];
-    wchar_t addressText[16];
-    wchar_t hostName[64];
-    wchar_t modelName[43];
-};
-
-struct TreeDeviceData {
-    uint32_t classRow;
-    uint32_t stateRow;
-    wchar_t deviceName[65];
-    wchar_t displayName[65];
-    wchar_t userPcName[64];
-};
-
-// The item data of every tree item; the tree owns it and its data (freed on delete-item).
-struct TreeItemRecord {
-    uint64_t server;  // HPnxSv, server items only
-    uint64_t device;  // HPnxDv, device and storage items only
-    TreeServerData* serverData;
-    TreeDeviceData* deviceData;
-};
+#include "view_records.h"
 
 constexpr int kTreeFindChildren = 4;  // TreeFindItemByData: search the start item's children
 
@@ -72,8 +48,6 @@ void SetTreeFocusCues(HWND tree, bool show);
 
 LRESULT OnTreeNotify(HWND dialog, NMHDR* header, bool* handled);
 
-// The context menus and the double-click action belong to the command layer.
-using TreeMenuHandler = void (*)(HWND tree, HTREEITEM item, POINT screenPoint);
-using TreeDoubleClickHandler = void (*)(HWND tree, TreeItemRecord* record);
+// The context menus and the double-click action belong to the command layer (view_records.h).
 void SetTreeMenuHandler(TreeMenuHandler handler);
 void SetTreeDoubleClickHandler(TreeDoubleClickHandler handler);

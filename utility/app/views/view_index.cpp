@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "list_view.h"
-#include "tree_view.h"
+#include "view_records.h"
 
 void ListRowIndex::Inserted(ListRowRecord* record, int position) {
     if (!record) return;
