@@ -453,7 +453,8 @@ def test_property_dialog_writes_what_the_library_reports_back(paths, world):
     gui.must("gone", dialog["hwnd"], 20000)
 
 
-def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog, asker, record, counting_since):
+def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog, asker, record, counting_since,
+                                                        capsys):
     """150 repeats of the request from the engaged peer, 20 ms apart: each is told the time
     left, the countdown runs on, and the GUI thread, polled from outside meanwhile (the list's
     and the tree's item counts, back to back), answers every poll quickly."""
@@ -476,8 +477,9 @@ def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog
     seconds = [a["seconds"] for a in answers if a["command"] == SRU["COUNTDOWN"]]
     line = "150 repeats: %d time-left answers; GUI thread polls: longest_ms %.1f, busy_ms %.1f in %d stretches " \
         "over 15 ms" % (len(seconds), figures["longest_ms"], figures["busy_ms"], len(figures["stretches"]))
-    print(line)  # in the test's output, and kept for tools/bench_request_repeats.sh
-    with open(os.path.join(paths.build, "utility_request_repeats.txt"), "w") as f:
+    with capsys.disabled():  # shown in the run's output, passed or not
+        print("\n" + line)
+    with open(os.path.join(paths.build, "utility_request_repeats.txt"), "w") as f:  # for the benchmark
         f.write(line + "\n")
     asker.send(build(SRU["TIME_QUERY"], **record))
     _, _, time_left = asker.expect("TIME")
@@ -488,7 +490,7 @@ def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog
     assert figures["longest_ms"] < 1500, figures
 
 
-def test_a_countdown_is_announced_and_queried(paths, world):
+def test_a_countdown_is_announced_and_queried(paths, world, capsys):
     gui, sim, main_dialog = world["gui"], world["sim"], world["main"]
     asked = world.get("asked")
     assert asked and device_values(paths).get("RequestTimer"), "the roads above have to run first"
@@ -507,7 +509,8 @@ def test_a_countdown_is_announced_and_queried(paths, world):
         toast = gui.must("wait", "#32770", TOAST, 20000)["hwnd"]
         wait_text(gui, toast, "ASKER-ONE asks to use Lab Printer.")
         assert toast_text(gui, toast, T_LOWER) == "It is released in 2 minutes."
-        repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog, asker, record, counting_since)
+        repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog, asker, record, counting_since,
+                                                             capsys)
         # A screen lock during the countdown leaves the engaged holder listening.
         server = gui.must("find", *SERVER_WINDOW, 5000)["hwnd"]
         gui.must("send", server, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1)
