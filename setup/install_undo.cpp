@@ -4,6 +4,7 @@
 #include "component_runner.h"
 #include "firewall.h"
 #include "ini_text.h"
+#include "monitor_steps.h"
 #include "recorded_registry.h"
 #include "run_once.h"
 #include "script_text.h"
@@ -92,6 +93,11 @@ void UndoInstall(HWND page, SetupContext* c) {
         if (r.alreadyInstalled) {
             LogPrintf("  Installed before: kept.");
             return;
+        }
+        // The monitor this run added, with the ports it made, before the files it loads from.
+        if (r.monitor && r.monitor->installedNow && !r.monitor->wasInstalled &&
+            !RemoveMonitorWithPorts(page, r.monitor)) {
+            LogPrintf("  Undo Monitor Error.");
         }
         UndoComponents(page, r.components);
         const char* list = r.uninstallPaths[kListWorkPath];

@@ -3,7 +3,8 @@
 
 #include "setup_context.h"
 
-// For each checked application that was not installed before the run: the services, helper
+// For each checked application that was not installed before the run: the port monitor it
+// added (with its ports), the services, helper
 // programs and drivers this run installed, in the reverse of their order (their use counts
 // with them), its firewall rules, shortcuts, files, the registry keys, shared-use key and
 // Uninstall entry it recorded, the folders it made (each only when recorded), and its working

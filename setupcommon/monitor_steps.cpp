@@ -129,6 +129,13 @@ int RemovePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monit
     return DeletePortMonitor(window, context, monitor);
 }
 
+bool RemoveMonitorWithPorts(HWND window, MonitorRecord* monitor) {
+    if (!monitor || !monitor->name[0]) return true;
+    LogPrintf("[%s]", monitor->name);
+    NewPortRequest request{};
+    return RemovePortMonitor(window, &request, monitor) != 0;
+}
+
 int AddPortMonitor(HWND /*window*/, NewPortRequest* /*context*/, MonitorRecord* monitor) {
     LogPrintf("  szEnvironment : %s", monitor->environment);
     LogPrintf("  szDllFile : %s", monitor->dllName);

@@ -19,6 +19,9 @@ int IsMonitorInstalled(const char* name);
 int MonitorPortExists(const char* monitor, const char* port);
 int IsMonitorIdle(int osCode, const MonitorRecord* monitor);
 int RemovePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor);
+// Takes an installed monitor away with every port of it, as a removal does (and a failed install
+// that added it); true when it is gone, or there was none to take.
+bool RemoveMonitorWithPorts(HWND window, MonitorRecord* monitor);
 int DeletePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor);
 int InstallPortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor, const char* installPath);
 int AddPortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor);
