@@ -82,6 +82,15 @@ void UndoRecordedRegistry(const ApplicationRecord& r, const char* list) {
     if (!entry.empty()) DeleteUninstallEntry(entry);
 }
 
+// A monitor that was there before the run and that the run took down to replace it, and did
+// not add again before it failed, goes back with the ports saved of it.
+void PutBackMonitor(HWND page, ApplicationRecord& r) {
+    MonitorRecord* m = r.monitor;
+    if (!m || !m->name[0] || !m->wasInstalled || m->installedNow || IsMonitorInstalled(m->name)) return;
+    NewPortRequest request{};
+    if (!InstallPortMonitor(page, &request, m, r.installFolder)) LogPrintf("  Undo Monitor Error.");
+}
+
 }  // namespace
 
 void UndoInstall(HWND page, SetupContext* c) {
@@ -90,6 +99,7 @@ void UndoInstall(HWND page, SetupContext* c) {
     RemoveRunOnceEntries(page, c);
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
         LogPrintf("[%s]", r.name);
+        PutBackMonitor(page, r);
         if (r.alreadyInstalled) {
             LogPrintf("  Installed before: kept.");
             return;

@@ -115,4 +115,22 @@ TEST_F(AddedMonitor, AFailedInstallTakesItAwayWithItsPorts) {
     }
 }
 
+// A monitor there before the run, taken down to be replaced, goes back with its port when the
+// run fails before it was added again.
+TEST_F(AddedMonitor, AFailedReinstallPutsBackTheMonitorItTookDown) {
+    Start();
+    std::string key = MonitorKeyPath(Name().c_str());
+    FakeSpooler spooler(key + "\\Ports");
+    spooler.monitors.insert(Name());
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, (key + "\\Ports\\p1").c_str(), "HostName", REG_SZ, "10.77.0.9", 10);
+    g_setup.applications[0].alreadyInstalled = 1;
+    ASSERT_EQ(CheckPortMonitor(nullptr, &g_setup), 1);
+    ASSERT_EQ(GetPortMonitorInfo(nullptr, &g_setup), 1);
+    ASSERT_EQ(spooler.monitors.count(Name()), 0u);
+    ASSERT_EQ(MonitorPortExists(Name().c_str(), "p1"), 0);
+    UndoInstall(nullptr, &g_setup);
+    EXPECT_EQ(spooler.monitors.count(Name()), 1u);
+    EXPECT_EQ(MonitorPortExists(Name().c_str(), "p1"), 1);
+}
+
 }  // namespace
