@@ -220,7 +220,7 @@ int SpecialFunction(HWND page, SetupContext* c) {
     return 1;
 }
 
-void ExecMonitorApplications(HWND page, SetupContext* c) {
+int ExecMonitorApplications(HWND page, SetupContext* c) {
     auto lookupFor = [c](ApplicationRecord& r) {
         return [c, &r](const char* file) {
             char folder[MAX_PATH] = "";
@@ -229,15 +229,18 @@ void ExecMonitorApplications(HWND page, SetupContext* c) {
             return found ? std::string(folder) : std::string();
         };
     };
+    bool ok = true;
     LogPrintf("*** Exec Application(Monitor) ***");
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        if (!r.monitor || !r.monitor->name[0]) return;
-        StartStatusMonitors(page, lookupFor(r), r.sections[kSecMonitor], c->copyFileIni, r.listSections[kListMonitor],
-                            r.uninstallPaths[kListWorkPath]);
+        if (!ok || !r.monitor || !r.monitor->name[0]) return;
+        ok = StartStatusMonitors(page, lookupFor(r), r.sections[kSecMonitor], c->copyFileIni,
+                                 r.listSections[kListMonitor], r.uninstallPaths[kListWorkPath]);
     });
     LogPrintf("*** Exec Application(Info) ***");
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        StartStatusMonitors(page, lookupFor(r), r.sections[kSecInfo], c->copyFileIni,
-                            r.listSections[kListApplication], r.uninstallPaths[kListWorkPath]);
+        if (!ok) return;
+        ok = StartStatusMonitors(page, lookupFor(r), r.sections[kSecInfo], c->copyFileIni,
+                                 r.listSections[kListApplication], r.uninstallPaths[kListWorkPath]);
     });
+    return ok ? 1 : 0;
 }

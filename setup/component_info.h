@@ -15,4 +15,6 @@ void WriteComponentUninstallInfo(HWND page, SetupContext* context, ApplicationRe
 // The REGEX values and the PRESTART programs the removal runs; 0 when a value was refused or
 // not written.
 int SpecialFunction(HWND page, SetupContext* context);
-void ExecMonitorApplications(HWND page, SetupContext* context);
+// Starts the status monitors and the programs of [<app>_INFO] MONITOR_nn; 0, with none of a
+// list started, when an entry's program leaves its folder.
+int ExecMonitorApplications(HWND page, SetupContext* context);

@@ -140,7 +140,10 @@ uint32_t SetupStep(HWND page, SetupContext* c) {
         InstallMessage(c, "MESSAGE_14", nullptr);
         return Fail(kStepRegistryEntries, "  Registry Entry Error.");
     }
-    ExecMonitorApplications(page, c);
+    if (!ExecMonitorApplications(page, c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        return Fail(kStepRegistryEntries, "  Status Monitor Error.");
+    }
     return 0;
 }
 

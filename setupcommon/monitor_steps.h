@@ -31,9 +31,10 @@ void FreeMonitorList(MonitorRecord* monitor);
 // (at least 3 s, at most kStatusMonitorWaitMs; 3 s for one that does not take the message).
 void StopStatusMonitors(HWND window, const char* section, const char* iniPath);
 // Registers and starts each status monitor that the application installed; installedFolder
-// gives the folder a program file went to (empty: not installed).
+// gives the folder a program file went to (empty: not installed). False, with nothing started,
+// when an entry's program leaves that folder or its path is too long.
 using InstalledFolderLookup = std::function<std::string(const char* fileName)>;
-void StartStatusMonitors(HWND window, const InstalledFolderLookup& installedFolder, const char* section,
+bool StartStatusMonitors(HWND window, const InstalledFolderLookup& installedFolder, const char* section,
                          const char* copyFileIni, const char* uninstallSection, const char* uninstallIni);
 // 2 with "MESSAGE_08" and "RW-Print" when an application replaces an old monitor of another
 // product; else 0.
