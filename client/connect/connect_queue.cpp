@@ -29,6 +29,10 @@ constexpr SIZE_T kWorkerStackSize = 16384;
 constexpr DWORD kJoinLookMs = 50;
 // A send to this thread that no serving answers for this long is one this thread is inside.
 constexpr DWORD kHeldByHandlerMs = 1000;
+// The longest a join waits for a worker held elsewhere (a requester on another thread that
+// does not answer its phase): longer than the worker's longest own step, an exchange of 30 s.
+// The worker holds the library, so one left running ends on its own without harm.
+constexpr DWORD kJoinBoundMs = 35000;
 
 bool QueueLive(HWND service) {
     LibraryLock lock;
@@ -407,9 +411,15 @@ bool JoinConnectQueueWorker() {
     // A phase sent to this thread is served here, unless this thread is inside its handler
     // already: then the send stays unanswered however long this waits.
     ULONGLONG heldSince = 0;
+    const ULONGLONG start = GetTickCount64();
     for (;;) {
         ServeSentMessages(0);
         if (WaitForSingleObject(worker, kJoinLookMs) != WAIT_TIMEOUT) break;
+        if (GetTickCount64() - start >= kJoinBoundMs) {
+            LogLine(LogWindow(), "*** Connect worker still running after %lu ms: left to end on its own ***",
+                    static_cast<unsigned long>(kJoinBoundMs));
+            return false;
+        }
         bool heldHere;
         {
             LibraryLock lock;
