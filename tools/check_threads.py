@@ -15,7 +15,7 @@ STARTER = "StartLibraryThread"
 STARTS = re.compile(
     r"\b(CreateThread|CreateRemoteThread(?:Ex)?|_beginthread(?:ex)?|std\s*::\s*j?thread|std\s*::\s*async"
     r"|QueueUserWorkItem|CreateThreadpool(?:Work|Timer|Wait|Io)|TrySubmitThreadpoolCallback"
-    r"|RegisterWaitForSingleObject|CreateTimerQueueTimer)\b")
+    r"|RegisterWaitForSingleObject|CreateTimerQueueTimer)\b(?!\s*::)")
 DEFINES_STARTER = re.compile(r"^HANDLE\s+" + STARTER + r"\s*\([^;{]*\)\s*\{", re.M)
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
