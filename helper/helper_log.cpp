@@ -14,9 +14,27 @@ namespace {
 std::mutex g_logMutex;
 std::string g_logPath;  // guarded by g_logMutex
 
+// A file of its own on a disk: not a link (opened as the link, it says so), a hard link of
+// another file, a folder or a device.
+bool IsPlainFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           info.nNumberOfLinks == 1;
+}
+
+// The service appends as LocalSystem: whatever was put at the log's path is opened as it stands,
+// never followed, and written only when it is a plain file; a missing log is made new.
 qz::FileHandle OpenForAppend(const std::string& path) {
-    return qz::FileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+    qz::FileHandle file(
+        CreateFileA(path.c_str(), kAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        file.reset(CreateFileA(path.c_str(), kAccess, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    }
+    if (file && !IsPlainFile(file.get())) file.reset();
+    return file;
 }
 
 // A file that has grown past its bound becomes the previous log (replacing the one before) and

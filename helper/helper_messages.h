@@ -29,6 +29,9 @@ constexpr DWORD kPipeTimeoutMs = 1000;     // also how long a client may take to
 
 constexpr DWORD kWorkerStackSize = 16384;
 constexpr DWORD kWatchIntervalMs = 15000;
+// The least time between two rounds of the watcher: a client that changes the table without end
+// (a pair sent and removed over and over) gets a round each time this has passed, no more.
+constexpr DWORD kWatchRoundGapMs = 250;
 constexpr DWORD kCommentTextSize = 512;
 // More pairs than any PC has printer ports; records beyond it are refused.
 constexpr int kMaxPairRows = 256;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "helper_log.h"
 #include "helper_messages.h"
 #include "helper_window.h"
 
@@ -51,6 +52,7 @@ int ReportServiceStatus(DWORD state, DWORD exitCode, DWORD serviceCode, DWORD wa
 void FinishService(DWORD code) {
     // A stop that came through the control handler has stopped the window thread already.
     StopWindowThread(kStopWaitHint);
+    if (code != NO_ERROR) HelperLog("The service stops with error %lu.", static_cast<unsigned long>(code));
     if (HANDLE stop = g_stopEvent.exchange(nullptr)) CloseHandle(stop);
     ReportServiceStatus(SERVICE_STOPPED, code, 0, 0);
 }
@@ -88,10 +90,16 @@ void WINAPI HelperServiceMain(DWORD, LPSTR*) {
     FinishService(NO_ERROR);
 }
 
-void RunServiceDispatcher() {
+DWORD RunServiceDispatcher() {
+    // From the first line on: a service that cannot start says why in its own log.
+    SetHelperLogFile(DefaultHelperConfig().logPath);
     SERVICE_TABLE_ENTRYA table[] = {
         {const_cast<char*>(kHelperServiceName), HelperServiceMain},
         {nullptr, nullptr},
     };
-    StartServiceCtrlDispatcherA(table);
+    if (StartServiceCtrlDispatcherA(table)) return ERROR_SUCCESS;
+    DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+    HelperLog("The service control manager cannot be reached (error %lu): the program runs as a service only.",
+              static_cast<unsigned long>(error));
+    return error;
 }

@@ -5,8 +5,9 @@
 #include <windows.h>
 
 // Enters the service control dispatcher; returns when the service has stopped, or at once
-// when the program was not started by the service control manager.
-void RunServiceDispatcher();
+// when the program was not started by the service control manager. ERROR_SUCCESS, or why the
+// dispatcher could not run (which the log says too): the program's exit code.
+DWORD RunServiceDispatcher();
 
 void WINAPI HelperServiceMain(DWORD argc, LPSTR* argv);
 void WINAPI HelperCtrlHandler(DWORD control);
@@ -15,5 +16,6 @@ void WINAPI HelperCtrlHandler(DWORD control);
 // is stopped (so that the main function can finish) and 0 is returned.
 int ReportServiceStatus(DWORD state, DWORD exitCode, DWORD serviceCode, DWORD waitHint);
 
-// Ends the service: stops what still runs and reports it stopped with the code.
+// Ends the service: stops what still runs, logs a code other than NO_ERROR and reports the
+// service stopped with the code.
 void FinishService(DWORD code);

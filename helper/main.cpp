@@ -1,5 +1,6 @@
 // usbhelper.exe: the printer helper service. It is only ever started by the service control
-// manager; started any other way, the dispatcher call fails and the program ends at once.
+// manager; started any other way, the dispatcher call fails and the program ends at once with
+// that error as its exit code.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -11,6 +12,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InitCommonControls();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES};
     InitCommonControlsEx(&controls);
-    RunServiceDispatcher();
-    return 0;
+    return static_cast<int>(RunServiceDispatcher());
 }

@@ -156,7 +156,14 @@ DWORD WINAPI PrinterWatchThread(void* param) {
     // stop left behind (the table starts empty).
     while (context.watchRun.load()) {
         ReconcileMarks(context.list, text, context.markKey);
+        ULONGLONG roundEnd = GetTickCount64();
         WaitForSingleObject(context.watchEvent.get(), kWatchIntervalMs);
+        // Changes that come sooner wait for the next round, which sees them all; the stop (which
+        // sets the event as well) is not held up.
+        for (ULONGLONG now = GetTickCount64(); context.watchRun.load() && now - roundEnd < kWatchRoundGapMs;
+             now = GetTickCount64()) {
+            WaitForSingleObject(context.watchEvent.get(), static_cast<DWORD>(kWatchRoundGapMs - (now - roundEnd)));
+        }
     }
     // The window frees the context once it has this message: touch nothing after it.
     PostMessageA(context.window, WM_HELPER_WATCH_ENDED, 0, 0);

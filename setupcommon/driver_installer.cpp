@@ -384,10 +384,3 @@ int EnumComPorts(char** portNames, char** friendlyNames, int max) {
 }
 
 int IsDriverConnected(const char* name) { return Drivers().IsDriverConnected(name) ? 1 : 0; }
-
-int FileExists(const char* path) {
-    if (!path || !*path) return 0;
-    WIN32_FIND_DATAA data;
-    qz::FindHandle find(FindFirstFileA(path, &data));
-    return find ? 1 : 0;
-}

@@ -12,4 +12,3 @@ int ZkSetupDriver(HWND window, const DriverRequest* request, uint32_t* result);
 // LocalFree; at most max; the count.
 int EnumComPorts(char** portNames, char** friendlyNames, int max);
 int IsDriverConnected(const char* name);
-int FileExists(const char* path);

@@ -156,3 +156,10 @@ int CreateFolderPath(const char* section, const char* path, DWORD* error, const 
     }
     return 1;
 }
+
+int FileExists(const char* path) {
+    if (!path || !*path) return 0;
+    WIN32_FIND_DATAA data;
+    qz::FindHandle find(FindFirstFileA(path, &data));
+    return find ? 1 : 0;
+}

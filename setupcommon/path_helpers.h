@@ -16,6 +16,8 @@ int AppendPath(char* path, size_t size, const char* part);
 // in MAX_PATH.
 bool JoinBelowFolder(const std::string& folder, const std::string& part, std::string& out);
 int GetTempFolder(size_t size, char* buffer);
+// 1 when a file or folder matches the path, else 0 (an empty path too).
+int FileExists(const char* path);
 int GetWindowsFolder(char* buffer, size_t size);
 // Creates every folder of path; each folder really created is recorded in the numbered list
 // section + "_%03d" of iniPath when both are given. 0 with *error set on a failure.

@@ -1,8 +1,8 @@
 #include "service_installer.h"
 
 #include "driver_inf.h"
-#include "driver_installer.h"
 #include "os_info.h"
+#include "path_helpers.h"
 #include "registry_value.h"
 #include "setup_log.h"
 #include "setup_result.h"

@@ -62,6 +62,7 @@ std::string ComparablePath(const std::string& path) {
 // only into a plain file that is what its path names, never through a link, a hard link or a
 // redirected folder into another file.
 bool IsPlainFileAtPath(HANDLE file, const char* path) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return false;
     BY_HANDLE_FILE_INFORMATION info = {};
     if (!GetFileInformationByHandle(file, &info)) return false;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -70,6 +71,84 @@ bool IsPlainFileAtPath(HANDLE file, const char* path) {
     DWORD n = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (n == 0 || n >= sizeof final) return false;
     return lstrcmpiA(ComparablePath(final).c_str(), ComparablePath(path).c_str()) == 0;
+}
+
+// The folder part of a file path, without its last backslash unless it is a drive's root.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash == 2 && path[1] == ':' ? slash + 1 : slash);
+}
+
+// True when no folder on the way to `folder`, itself included, is a link or a mount point. The
+// attributes of a path are those of its last part as it stands, not followed: each part is asked
+// in turn, from the drive's root or the share on.
+bool NoLinkOnTheWay(const std::string& folder) {
+    size_t slash = folder.rfind("\\\\", 0) == 0 ? folder.find('\\', folder.find('\\', 2) + 1) : folder.find('\\', 3);
+    for (;;) {
+        DWORD attributes = GetFileAttributesA(folder.substr(0, slash).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+        if (slash == std::string::npos) return true;
+        slash = folder.find('\\', slash + 1);
+    }
+}
+
+// The folder, opened without delete sharing (so that neither it nor a folder above it can be
+// renamed or replaced while it is held), when it is a folder that is what its path names: no
+// link or mount point anywhere on the way. Else null.
+qz::FileHandle OpenFolderAtPath(const std::string& folder) {
+    qz::FileHandle handle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    char final[MAX_PATH * 2] = "";
+    if (!handle || !GetFileInformationByHandle(handle.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY ||
+        !NoLinkOnTheWay(folder)) {
+        return qz::FileHandle();
+    }
+    DWORD n = GetFinalPathNameByHandleA(handle.get(), final, sizeof final, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof final || lstrcmpiA(ComparablePath(final).c_str(), ComparablePath(folder).c_str()) != 0) {
+        return qz::FileHandle();
+    }
+    return handle;
+}
+
+// A path that names no file of a disk folder: a device or pipe ("\\.\", "\\?\"), a stream
+// ("Setup.txt:more"), or a device name as its last part ("NUL", "COM1.txt"), which Windows opens
+// as the device whatever the folder.
+bool NamesNoDiskFile(const std::string& path) {
+    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("\\\\?\\", 0) == 0) return true;
+    if (path.find(':', 2) != std::string::npos) return true;
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    CharUpperBuffA(name.data(), static_cast<DWORD>(name.size()));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices) {
+        if (name == device) return true;
+    }
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '0' &&
+           name[3] <= '9';
+}
+
+// The log file opened for appending, checked before anything is opened at its path: its folder
+// must be what its path names (and is held meanwhile); a file that is there is opened as it
+// stands (a link as the link, not what it leads to), a missing one is made as a new file. Null
+// when the path names anything but a plain file of its own.
+qz::FileHandle OpenLogForAppend(const char* path) {
+    if (NamesNoDiskFile(path)) return qz::FileHandle();
+    qz::FileHandle folder = OpenFolderAtPath(FolderOf(path));
+    if (!folder) return qz::FileHandle();
+    constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    qz::FileHandle file(
+        CreateFileA(path, kAccess, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        file.reset(CreateFileA(path, kAccess, kShare, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    }
+    if (!file || !IsPlainFileAtPath(file.get(), path)) return qz::FileHandle();
+    return file;
 }
 
 // Appends one line to a log file; opened with append access only, so that a write from
@@ -81,10 +160,8 @@ int AppendLine(char (&path)[MAX_PATH], const char* defaultName, const std::strin
         CreateLogFolders(path);
         g_foldersMade = true;
     }
-    qz::FileHandle file(CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file || !IsPlainFileAtPath(file.get(), path)) return 0;
+    qz::FileHandle file = OpenLogForAppend(path);
+    if (!file) return 0;
     DWORD written = 0;
     return WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ? 1 : 0;
 }
@@ -175,14 +252,21 @@ int FileLogPrintf(const char* format, ...) {
 
 // Creates every folder of a file path, then gives the last one the folder attribute when this
 // call made it: a folder that was there (the root of the drive, a user's own) keeps its own.
+// Folders are made only below the deepest one that is there, and only when that one is what its
+// path names: none is made through a link into another folder.
 void CreateLogFolders(const char* path) {
     if (!path || !*path) return;
-    char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    _splitpath(path, drive, dir, name, ext);
-    std::string folder = std::string(drive) + dir;
+    std::string folder = FolderOf(path);
     if (folder.empty()) return;
-    bool existed = GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (CreateFolderPath(nullptr, folder.c_str(), nullptr, nullptr) && !existed) {
+    std::string there = folder;
+    while (GetFileAttributesA(there.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::string parent = FolderOf(there);
+        if (parent.empty() || parent == there) return;
+        there = parent;
+    }
+    qz::FileHandle held = OpenFolderAtPath(there);
+    if (!held) return;
+    if (there != folder && CreateFolderPath(nullptr, folder.c_str(), nullptr, nullptr)) {
         SetFileAttributesA(folder.c_str(), g_folderAttribute);
     }
 }

@@ -1,12 +1,31 @@
 #!/usr/bin/python3
 """Checks that docs/architecture.md stays true to the tree: it names every top folder as
-`folder/` and every folder of the utility as `utility/folder/`, and its picture of the client library's layers stacks them in the order the build
-gives (each "upper --> lower" line of the picture, lowest first).
+`folder/`, every folder of the utility as `utility/folder/` and every folder of tests/ two deep
+as `tests/folder/` (but for those that mirror a deliverable's folder of the same name), and its
+picture of the client library's layers stacks them in the order the build gives (each
+"upper --> lower" line of the picture, lowest first).
 Usage: check_architecture_doc.py SOURCE_DIR LAYER...   (as client/CMakeLists.txt lists them)"""
 
 import os
 import re
 import sys
+
+
+def subfolders(path):
+    return sorted(d for d in os.listdir(path) if os.path.isdir(os.path.join(path, d)))
+
+
+def test_folders(root):
+    """tests/ and the folders below it, two deep; one that mirrors the folder of the same path
+    below the top (tests/client/base beside client/base) is named by its deliverable's."""
+    tests = os.path.join(root, "tests")
+    found = []
+    for first in subfolders(tests):
+        found.append("tests/" + first)
+        for second in subfolders(os.path.join(tests, first)):
+            if not os.path.isdir(os.path.join(root, first, second)):
+                found.append("tests/%s/%s" % (first, second))
+    return found
 
 
 def main(root, layers):
@@ -18,6 +37,7 @@ def main(root, layers):
                      and d not in skip and not d.startswith("__"))
     utility = os.path.join(root, "utility")
     folders += sorted("utility/" + d for d in os.listdir(utility) if os.path.isdir(os.path.join(utility, d)))
+    folders += test_folders(root)
     missing = [d for d in folders if "`%s/`" % d not in text]
     for d in missing:
         print("docs/architecture.md does not name the folder %s/" % d)

@@ -6,8 +6,14 @@ holds it; names found in none of the deliverable's folders (system, common/) are
 The top folder comes first, then the layers as given, and the client library's own DLL files
 (its entry dll_main.cpp and its platform calls dll_platforms.cpp) last. Prints each include
 that reaches up and fails if any.
-Usage: check_layers.py DIR LAYER...   (lowest first: client/CMakeLists.txt lists the library's;
-the utility's are toolkit, then the program app)"""
+
+With --circles it also fails on a circle among the deliverable's files, in any folder: a file
+and its header count as one (x.h with x.cpp), which stands on another when either includes the
+other's header. A circle (a on b, b on a, or longer) means neither can be read, tested or moved
+without the other; the few loops that are the right shape are listed in ALLOWED_CIRCLES with
+their reason.
+Usage: check_layers.py [--circles] DIR LAYER...   (lowest first: client/CMakeLists.txt lists the
+library's; the utility's are toolkit, then the program app)"""
 
 import os
 import re
@@ -15,6 +21,11 @@ import sys
 
 DLL_FILES = ("dll_main.cpp", "dll_platforms.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+# Circles that are the right shape, each with its reason:
+#   frozenset({"folder/a", "folder/b"}): "why the two must know each other",
+ALLOWED_CIRCLES = {
+}
 
 
 def files_of(client, layer):
@@ -29,7 +40,70 @@ def files_of(client, layer):
     return sorted(found)
 
 
-def main(client, layers):
+def circles(edges):
+    """The groups of two or more nodes that reach one another (Tarjan's strongly connected
+    components), each sorted, in a stable order."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for other in sorted(edges[node]):
+            if other not in index:
+                visit(other)
+                low[node] = min(low[node], low[other])
+            elif other in on_stack:
+                low[node] = min(low[node], index[other])
+        if low[node] == index[node]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == node:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group))
+
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 4 * len(edges) + 100))
+    for node in sorted(edges):
+        if node not in index:
+            visit(node)
+    return sorted(found)
+
+
+def check_circles(client, layers):
+    """Prints each circle among the files of the layers that ALLOWED_CIRCLES does not list; the
+    number printed."""
+    node_of_header, sources = {}, {}
+    for layer in layers:
+        for path in files_of(client, layer):
+            node = os.path.normpath(os.path.join(layer, os.path.splitext(path)[0])).replace(os.sep, "/")
+            sources.setdefault(node, []).append(os.path.join(client, layer, path))
+            if path.endswith(".h"):
+                node_of_header[os.path.basename(path)] = node
+    edges = {node: set() for node in sources}
+    for node, paths in sources.items():
+        for path in paths:
+            with open(path, encoding="utf-8") as f:
+                for header in INCLUDE.findall(f.read()):
+                    other = node_of_header.get(os.path.basename(header))
+                    if other and other != node:
+                        edges[node].add(other)
+    faults = 0
+    for group in circles(edges):
+        if frozenset(group) in ALLOWED_CIRCLES:
+            continue
+        print("circle: %s" % ", ".join(group))
+        for node in group:
+            for other in sorted(edges[node] & set(group)):
+                print("  %s includes %s.h" % (node, other))
+        faults += 1
+    return faults
+
+
+def main(client, layers, with_circles=False):
     layers = ["."] + layers
     missing = [layer for layer in layers if not os.path.isdir(os.path.join(client, layer))]
     folders = [f for f in os.listdir(client) if os.path.isdir(os.path.join(client, f))]
@@ -59,8 +133,15 @@ def main(client, layers):
                     faults += 1
     if faults:
         print("%d includes reach a later layer (order: %s)" % (faults, ", ".join(layers)))
-    return 1 if faults else 0
+    loops = check_circles(client, layers) if with_circles else 0
+    if loops:
+        print("%d circle%s among the files of %s" % (loops, "" if loops == 1 else "s", client))
+    return 1 if faults or loops else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    args = sys.argv[1:]
+    with_circles = args[:1] == ["--circles"]
+    if with_circles:
+        args = args[1:]
+    sys.exit(main(args[0], args[1:], with_circles))

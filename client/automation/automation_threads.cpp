@@ -7,7 +7,6 @@
 #include "lib_lock.h"
 #include "library_thread.h"
 #include "lib_stop.h"
-#include "system_util.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "address_record.h"
 #include "bus_driver.h"
+#include "connect_request.h"
 #include "device_compare.h"
 #include "notify.h"
-#include "connect_queue.h"
 #include "device_entry.h"
 #include "lib_lock.h"
 #include "lib_stop.h"

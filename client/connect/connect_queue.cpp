@@ -23,7 +23,7 @@
 
 namespace {
 
-ConnectQueueState g_queue;  // fields say what guards them
+ConnectQueueState& g_queue = g_connectQueue;  // the queue state (connect_request.h)
 
 constexpr SIZE_T kWorkerStackSize = 16384;
 constexpr DWORD kJoinLookMs = 50;
@@ -111,38 +111,6 @@ int Enqueue(HWND service, HWND requester, DeviceEntry* device, uint16_t message,
 }
 
 }  // namespace
-
-namespace {
-// Tells the library's end, while the worker sends to a window, which thread it waits for: a
-// handler there that ends the library cannot wait for the worker.
-class SendMark {
-public:
-    explicit SendMark(HWND target) {
-        DWORD thread = target ? GetWindowThreadProcessId(target, nullptr) : 0;
-        LibraryLock lock;
-        g_queue.sendingTo = thread;
-    }
-    ~SendMark() {
-        LibraryLock lock;
-        g_queue.sendingTo = 0;
-    }
-    SendMark(const SendMark&) = delete;
-    SendMark& operator=(const SendMark&) = delete;
-};
-}  // namespace
-
-LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result) {
-    ConnectEvent event = {};
-    event.phase = phase;
-    event.result = result;
-    event.action = request.action;
-    event.buffer = reinterpret_cast<uintptr_t>(request.buffer);
-    event.size = request.size;
-    if (!request.requester) return 0;
-    SendMark mark(request.requester);
-    return SendMessageA(request.requester, request.message, reinterpret_cast<WPARAM>(&event),
-                        reinterpret_cast<LPARAM>(request.device));
-}
 
 namespace {
 
@@ -318,8 +286,6 @@ void JoinRetired(HANDLE ended) {
 }
 
 }  // namespace
-
-ConnectQueueState& ConnectQueue() { return g_queue; }
 
 bool AttachConnectQueueState(HWND queueList) {
     LibraryLock lock;
@@ -534,27 +500,6 @@ const char* WaitText(uint16_t wait, char* fallback, size_t capacity) {
     if (wait == kWaitCompleteInstall) return "Wait Complete Install.";
     snprintf(fallback, capacity, "0x%08x", wait);
     return fallback;
-}
-
-bool WaitConnectCancel(DWORD ms) {
-    HANDLE cancel;
-    {
-        LibraryLock lock;
-        cancel = g_queue.cancelEvent;
-    }
-    // The library's stop ends the wait as a cancel does.
-    DWORD woken = WaitOrStop(cancel, ms);
-    return woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1;
-}
-
-bool ConnectQueueEnding() {
-    LibraryLock lock;
-    return g_queue.shutdown || LibraryStopping();
-}
-
-bool ConnectCancelled() {
-    LibraryLock lock;
-    return g_queue.cancel != 0 || g_queue.shutdown || LibraryStopping();
 }
 
 // --- The bodies of the queue exports.

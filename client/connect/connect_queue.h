@@ -7,69 +7,14 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <deque>
 
+#include "connect_request.h"
 #include "pnxscapi.h"
 
 struct DeviceEntry;
 
-// Request messages.
-constexpr uint16_t kRequestConnect = 0x806E;       // PNXN_CONNECT
-constexpr uint16_t kRequestDisconnect = 0x806F;    // PNXN_DISCONNECT
-constexpr uint16_t kRequestNasConnect = 0x8078;    // PNXN_NAS_CONNECT
-constexpr uint16_t kRequestNasRemove = 0x8079;     // PNXN_NAS_REMOVE
-
-// Wait modes of a connect.
-constexpr uint16_t kWaitNone = 0;
-constexpr uint16_t kWaitConnection = 1;
-constexpr uint16_t kWaitCompleteInstall = 2;
-
-// Actions.
-constexpr uint16_t kActionButton = 1;
-constexpr uint16_t kActionApplication = 2;
-constexpr uint16_t kActionAutoPrinter = 3;
-constexpr uint16_t kActionAutoConnect = 4;
-constexpr uint16_t kActionKeepAlive = 5;
-constexpr uint16_t kActionNewDevice = 6;
-
-// Phases and the steps of the worker.
-constexpr uint16_t kPhaseStart = 1;
-constexpr uint16_t kPhasePermit = 2;
-constexpr uint16_t kPhaseResult = 3;
-constexpr uint16_t kPhaseEnd = 4;
-
 // Posted to the service window whenever the requests changed: it shows them in its list.
 constexpr UINT PNXM_QUEUE_ROWS = 0x8198;
-
-// One queued connect or disconnect. The request holds its device entry (HoldDeviceEntryLocked)
-// from queuing until it leaves the queue.
-struct ConnectRequest {
-    HWND requester;
-    DeviceEntry* device;
-    uint16_t message;
-    uint16_t wait;
-    uint16_t action;
-    void* buffer;
-    uint32_t size;
-};
-
-// The queue's state. One per process, like the service window.
-struct ConnectQueueState {
-    HWND service = nullptr;          // library lock: last service handle given; the log window
-    HWND list = nullptr;             // GUI thread: the queue list
-    uint16_t step = 0;               // library lock
-    bool stepGiven = false;          // library lock: PnxConnectStart chose the next step
-    uint16_t cancel = 0;             // library lock
-    bool shutdown = false;           // library lock: the service is going; run no more phases
-    HANDLE cancelEvent = nullptr;    // library lock; only while a worker runs
-    HANDLE runEvent = nullptr;       // library lock; only while a worker runs
-    bool workerRunning = false;      // library lock
-    DWORD sendingTo = 0;             // library lock: thread of the window the worker sends a phase to
-    HANDLE worker = nullptr;         // GUI thread: the worker's thread handle
-    std::deque<ConnectRequest*> requests;  // library lock; the front one runs
-};
-
-ConnectQueueState& ConnectQueue();
 
 // Gives the queue list its queue state; false when it cannot be made.
 bool AttachConnectQueueState(HWND queueList);
@@ -144,13 +89,3 @@ int QueueCancel(HWND service);
 int QueueEnumRequest(HWND service, int index, ConnectEnumItem* out);
 // Sets or clears the pending automatic connect of a device (type: the action it is for).
 int ChangeAutoConnect(HWND service, HPnxDv device, uint16_t type, bool set);
-
-// Sends the request's message with a ConnectEvent of that phase to its requester; the answer.
-LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result);
-
-// Waits up to `ms` on the request's cancel event; true when it was set.
-bool WaitConnectCancel(DWORD ms);
-// True when PnxConnectCancel was called for the running request.
-bool ConnectCancelled();
-// True when the service or the library is ending: a request then ends without further phases.
-bool ConnectQueueEnding();

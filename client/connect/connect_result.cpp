@@ -7,7 +7,7 @@
 #include "bus_driver.h"
 #include "connect_command.h"
 #include "connect_hooks.h"
-#include "connect_queue.h"
+#include "connect_request.h"
 #include "connect_target.h"
 #include "connect_marks.h"
 #include "device_entry.h"

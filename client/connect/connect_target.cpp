@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device_entry.h"
+#include "device_ids.h"
 #include "lib_lock.h"
 #include "server_entry.h"
 #include "usb_device_info.h"

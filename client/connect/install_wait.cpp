@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bus_driver.h"
-#include "connect_queue.h"
+#include "connect_request.h"
 #include "connect_target.h"
 #include "device_entry.h"
 #include "device_ids.h"

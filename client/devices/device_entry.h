@@ -16,6 +16,7 @@
 #include "pnxscapi.h"
 #include "usb_device_info.h"
 
+struct DeviceIdSet;
 struct NasInfo;
 struct ServerInfo;
 
@@ -31,15 +32,6 @@ constexpr uint16_t kPendingApplication = 0x4;
 // State images of a device-list row during one device-list update.
 constexpr int kRowStateNotSeen = 1;
 constexpr int kRowStateSeen = 2;
-
-// The Plug and Play ids of a device: the bus device of each port, the devices Windows
-// installed below them and the print-class devices of its printer functions.
-struct DeviceIdSet {
-    std::vector<std::string> busIds;
-    std::vector<std::string> deviceIds;
-    std::vector<std::string> printerIds;
-    uint32_t printerInterfaces = 0;  // interfaces of class 7, counted when the entry was made
-};
 
 // The library's record of one device (or storage entry) of a server; HPnxDv points to it.
 struct DeviceEntry {

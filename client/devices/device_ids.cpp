@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pnp_tree.h"
-#include "registry_value.h"
+#include "checked_registry.h"
 #include "win_handles.h"
 
 namespace {

@@ -5,9 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "device_entry.h"
 #include "settings_store.h"
+
+// The Plug and Play ids of a device: the bus device of each port, the devices Windows
+// installed below them and the print-class devices of its printer functions.
+struct DeviceIdSet {
+    std::vector<std::string> busIds;
+    std::vector<std::string> deviceIds;
+    std::vector<std::string> printerIds;
+    uint32_t printerInterfaces = 0;  // interfaces of class 7, counted when the entry was made
+};
 
 // Which lists an operation touches.
 constexpr uint32_t kIdListBus = 0x1;

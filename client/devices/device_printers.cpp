@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "device_entry.h"
+#include "device_ids.h"
 #include "lib_lock.h"
 #include "pnp_tree.h"
 #include "pnxscapi.h"
 #include "printer_list.h"
-#include "registry_value.h"
+#include "checked_registry.h"
 #include "settings_store.h"
 #include "win_handles.h"
 #include "text_util.h"

@@ -1,4 +1,5 @@
 // What callers read, copy and store of the records of a server's USB devices.
+#include "device_ids.h"
 #include "device_records.h"
 
 #include <windows.h>

@@ -15,7 +15,6 @@
 
 constexpr size_t kMaxBroadcastAddresses = 128;
 
-constexpr const char* kDefaultDiscoveryIni = "RW-ADMIN32.INI";
 constexpr const char* kBroadcastIniSection = "UserDefined";
 
 // The kind of store PnxInitBroadcastAddr chose (a qz::SettingsLocation kind).

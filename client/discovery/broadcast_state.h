@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "broadcast_list.h"
 #include "settings_location.h"
+
+// The INI file of the store list until PnxInitBroadcastAddr chooses one.
+constexpr const char* kDefaultDiscoveryIni = "RW-ADMIN32.INI";
 
 struct BroadcastState {
     qz::SettingsLocation store;

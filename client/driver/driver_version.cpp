@@ -7,7 +7,7 @@
 
 #include "hid_filter.h"
 #include "lib_state.h"
-#include "system_util.h"
+#include "program_files.h"
 
 namespace {
 constexpr const char* kDefaultVersionDriver = "Zkuptp";

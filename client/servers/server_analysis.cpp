@@ -10,9 +10,8 @@
 #include "log.h"
 #include "messages.h"
 #include "monitor_channel.h"
-#include "search_reply.h"
+#include "notify.h"
 #include "search_socket.h"
-#include "server_list.h"
 #include "server_names.h"
 #include "server_session_calls.h"
 #include "server_timers.h"
@@ -242,16 +241,10 @@ void CloseServerChannels(HWND window) {
     CloseProbeSocket(window);
 }
 
-void OnProbeReply(HWND window, WPARAM wParam, LPARAM lParam) {
-    uint8_t reply[kSearchReplyMax];
-    AddressRecord from;
-    int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
-    ServerEntry* entry = LiveSessionEntry(window);
-    if (length <= 0 || !entry) return;
-    if (!ServerFromNetworkReply(window, reply, static_cast<size_t>(length), entry, from)) return;
-    if (!SessionAlive(window, entry)) return;
-    SwitchSessionTimer(window, SessionTimer::TimeOut, false);
-    StepAnalysis(window, kStateProbeAnswered, false);
+void NotifyAnalysisFinished(HWND serverWindow) {
+    if (ServerEntry* entry = ServerEntryOfWindow(serverWindow)) {
+        NotifyServer(serverWindow, entry, PNXET_CHANGE, kServerChangeAnalysed);
+    }
 }
 
 void OnDeviceListReply(HWND window, UINT message, HWND channel) {

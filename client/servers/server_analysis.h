@@ -59,7 +59,9 @@ void RestartServerAnalysis(HWND serverWindow);
 // Destroys both channels and closes the probe socket.
 void CloseServerChannels(HWND serverWindow);
 
+// Sends PNXN_SERVER change flags 8: the server's analysis finished.
+void NotifyAnalysisFinished(HWND serverWindow);
+
 // Server window messages of the analysis.
-void OnProbeReply(HWND serverWindow, WPARAM wParam, LPARAM lParam);
 void OnDeviceListReply(HWND serverWindow, UINT message, HWND channel);
 void OnStorageListReply(HWND serverWindow, UINT message, HWND channel);

@@ -356,12 +356,6 @@ ServerEntry* FindServerByHardwareText(HWND service, const char* text) {
     return reinterpret_cast<ServerEntry*>(FindRowByKey(ServerListControl(service), kColumnHardware, text));
 }
 
-void NotifyAnalysisFinished(HWND serverWindow) {
-    if (ServerEntry* entry = ServerEntryOfWindow(serverWindow)) {
-        NotifyServer(serverWindow, entry, PNXET_CHANGE, kServerChangeAnalysed);
-    }
-}
-
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
                            const AddressRecord& from, ServerBatch* batch) {
     if (from.kind != AddressKind::Ipv4) return ServerFromReplyAt(window, reply, length, server, 0, batch);

@@ -87,6 +87,3 @@ uint16_t ServerChangeFlags(const ServerInfo& before, const ServerInfo& after);
 
 // The entry whose hardware-address text (column 0) equals `text` (case-insensitive), or null.
 ServerEntry* FindServerByHardwareText(HWND service, const char* text);
-
-// Sends PNXN_SERVER change flags 8: the server's analysis finished.
-void NotifyAnalysisFinished(HWND serverWindow);

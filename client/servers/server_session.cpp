@@ -214,6 +214,20 @@ LRESULT OnNotify(const NMHDR* header) {
     return 0;
 }
 
+// A reply to the probe: the server list takes it as a refresh of this server, then the analysis
+// goes on to the channels.
+void OnProbeReply(HWND window, WPARAM wParam, LPARAM lParam) {
+    uint8_t reply[kSearchReplyMax];
+    AddressRecord from;
+    int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
+    ServerEntry* entry = LiveSessionEntry(window);
+    if (length <= 0 || !entry) return;
+    if (!ServerFromNetworkReply(window, reply, static_cast<size_t>(length), entry, from)) return;
+    if (!SessionAlive(window, entry)) return;
+    SwitchSessionTimer(window, SessionTimer::TimeOut, false);
+    StepAnalysis(window, kStateProbeAnswered, false);
+}
+
 LRESULT OnAnalysisStart(HWND window) {
     if (LiveSessionEntry(window)) StepAnalysis(window, kStateProbeAnswered, false);
     return 0;

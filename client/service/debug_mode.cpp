@@ -11,7 +11,7 @@
 #include "log.h"
 #include "os_info.h"
 #include "pnxscapi.h"
-#include "system_util.h"
+#include "program_files.h"
 
 namespace {
 constexpr const char* kRule = "--------------------------------------------------";

@@ -13,7 +13,7 @@
 #include "broadcast_list.h"
 #include "lib_state.h"
 #include "pnxscapi.h"
-#include "registry_value.h"
+#include "checked_registry.h"
 #include "server_entry.h"
 #include "server_identity.h"
 #include "settings_store.h"

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <wtsapi32.h>
 
+#include "auto_notice_delivery.h"
 #include "automation.h"
 #include "bus_driver.h"
 #include "automation_notify.h"

@@ -2,7 +2,8 @@
 // arguments and the store's kind, then call these.
 #pragma once
 
-#include "settings_store.h"
+#include "settings_store_keys.h"
+#include "usb_device_info.h"
 
 bool RegistryDeviceKeyExists(const SettingsStore& store, const char* deviceKey);
 bool RegistryWriteDeviceIdentity(const SettingsStore& store, const char* deviceKey, const UsbDeviceInfo& info);

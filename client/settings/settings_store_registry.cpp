@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "device_heap.h"
-#include "registry_value.h"
+#include "checked_registry.h"
 #include "settings_store_backends.h"
 #include "win_handles.h"
 

@@ -91,8 +91,11 @@ class Setup:
                 os.remove(path)
         env = dict(os.environ, QZ_SETUP_HELPER_LOG=wine_path(box.helper_log), QZ_SETUP_HELPER_SCRIPT=script,
                    QZ_DLLOVERRIDES=getattr(box, "dll_overrides", ""))
-        # Wine's messages of the last run stay in setup.stderr for a look after a failure.
-        with open(os.path.join(box.root, "setup.stderr"), "wb") as stderr:
+        # Wine's messages of every run of the box stay in setup.stderr, each after the run's
+        # arguments, for a look after a failure (a crash in one run shows only in a later check).
+        with open(os.path.join(box.root, "setup.stderr"), "ab") as stderr:
+            stderr.write(("=== %s %s\n" % (folder, " ".join(args))).encode("utf-8", "replace"))
+            stderr.flush()
             self.proc = subprocess.Popen([box.wine_run, os.path.join(folder, SETUP), *args], cwd=folder,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=stderr, env=env)

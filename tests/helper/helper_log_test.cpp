@@ -1,8 +1,9 @@
-// The service's log at its size bound.
+// The service's log at its size bound, and what may lie at its path.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "helper_log.h"
@@ -31,6 +32,31 @@ TEST(HelperLog, ALogPastItsBoundBecomesThePreviousOne) {
     EXPECT_LT(now.size(), 100u);
     DeleteFileA(path.c_str());
     DeleteFileA((path + ".old").c_str());
+}
+
+// The service writes its log as LocalSystem: a hard link put at the log's path is not written
+// through into the file it leads to, nor is a folder written.
+TEST(HelperLog, NothingIsWrittenThroughWhatLiesAtTheLogsPath) {
+    std::string target = helper_test::TempPath(helper_test::UniqueName("qzhelperlog_target_") + ".ini");
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> put;
+    } kCases[] = {
+        {"hard link", [&](const std::string& log) { return CreateHardLinkA(log.c_str(), target.c_str(), nullptr); }},
+        {"folder", [](const std::string& log) { return CreateDirectoryA(log.c_str(), nullptr); }},
+    };
+    for (const auto& c : kCases) {
+        helper_test::WriteTextFile(target, "keep");
+        std::string log = helper_test::TempPath(helper_test::UniqueName("qzhelperlog_") + ".log");
+        ASSERT_TRUE(c.put(log)) << c.what;
+        SetHelperLogFile(log);
+        HelperLog("a line");
+        SetHelperLogFile("");
+        EXPECT_EQ(ReadText(target), "keep") << c.what;
+        RemoveDirectoryA(log.c_str());
+        DeleteFileA(log.c_str());
+    }
+    DeleteFileA(target.c_str());
 }
 
 }  // namespace

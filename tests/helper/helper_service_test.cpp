@@ -3,6 +3,7 @@
 // stray client can bring in between.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,15 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "helper_messages.h"
 #include "helper_pipe.h"
 #include "test_printers.h"
+#include "version_info.h"
 
 namespace {
 
 using namespace helper_test;
 
-constexpr const char* kServiceName = "Orvik Quelbo Plus Helper";
-constexpr DWORD kStopWaitHintMs = 5000;
+constexpr const char* kServiceName = kHelperServiceName;
+constexpr DWORD kStopWaitHintMs = kStopWaitHint;
 
 std::string BesideTest(const char* leaf) {
     char path[MAX_PATH] = {};
@@ -99,13 +102,7 @@ public:
     // and keeps the service running until the session ends; it deletes a service so held at
     // once, so none is left to the next run.
     bool Kill() {
-        SERVICE_STATUS_PROCESS status = {};
-        DWORD needed = 0;
-        if (!QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
-                                  &needed)) {
-            return false;
-        }
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, status.dwProcessId);
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ProcessId());
         if (!process) return false;
         bool killed = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
         CloseHandle(process);
@@ -114,6 +111,16 @@ public:
         CloseServiceHandle(service_);
         service_ = nullptr;
         return killed;
+    }
+
+    // The id of the service's process; 0 when none runs.
+    DWORD ProcessId() const {
+        SERVICE_STATUS_PROCESS status = {};
+        DWORD needed = 0;
+        return QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                    &needed)
+                   ? status.dwProcessId
+                   : 0;
     }
 
     // Starts it and waits until it serves the pipe.
@@ -149,35 +156,109 @@ HANDLE HoldPartialRecord(const std::string& pipe) {
     return client;
 }
 
-// Without the service control manager the dispatcher call fails and the program ends. (Windows
-// fails the call at once; Wine gives up after about 10 s.)
-TEST(HelperService, StartedByHandEndsWithoutAPipe) {
+// Every thread of a process held still, as a loaded machine may hold the service, until the
+// object goes.
+class HeldProcess {
+public:
+    explicit HeldProcess(DWORD processId) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return;
+        THREADENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID != processId) continue;
+            HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+            if (thread && SuspendThread(thread) != static_cast<DWORD>(-1)) {
+                threads_.push_back(thread);
+            } else if (thread) {
+                CloseHandle(thread);
+            }
+        }
+        CloseHandle(snapshot);
+    }
+    ~HeldProcess() {
+        for (HANDLE thread : threads_) {
+            ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    HeldProcess(const HeldProcess&) = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+
+    bool ok() const { return !threads_.empty(); }
+
+private:
+    std::vector<HANDLE> threads_;
+};
+
+// Waits until the process has ended; true when it did within the bound (or none was given).
+bool Ends(DWORD processId, DWORD boundMs) {
+    HANDLE process = processId ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr;
+    if (!process) return true;  // gone already
+    bool ended = WaitForSingleObject(process, boundMs) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// A helper that cannot start ends with the error, and its log says why: started by hand, the
+// dispatcher call fails (Windows fails it at once; Wine gives up after about 10 s); started as a
+// service while another program holds its pipe, it does not serve beside that program, which
+// would get the records that are meant for the service.
+TEST(HelperService, AHelperThatCannotStartEndsWithTheErrorAndSaysWhy) {
+    DeleteFileA(BesideTest("usbhelper.log").c_str());
     std::string command = Quoted(BesideTest("usbhelper.exe"));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    Sleep(500);
-    EXPECT_FALSE(WaitNamedPipeA(HelperPipeName(), 100));
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
-    DWORD code = 1;
+    DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    EXPECT_EQ(code, 0u);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    EXPECT_FALSE(WaitNamedPipeA(HelperPipeName(), 100));
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(ReadLog().find("cannot be reached (error " + std::to_string(code) + ")"), std::string::npos)
+        << ReadLog();
+
+    HANDLE squatter = CreateNamedPipeA(HelperPipeName(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
+                                       512, 512, 0, nullptr);
+    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+    InstalledService service;
+    ASSERT_NE(service.get(), nullptr) << GetLastError();
+    StartServiceA(service.get(), 0, nullptr);  // may report the failure itself
+    DWORD processId = service.ProcessId();
+    EXPECT_TRUE(WaitFor([&] { return ServiceState(service.get()) == SERVICE_STOPPED; }, 10000));
+    EXPECT_TRUE(Ends(processId, 10000));
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(QueryServiceStatus(service.get(), &status));
+    // Wine makes the service's "first" instance beside the stranger's (which the count shows);
+    // Windows refuses it.
+    EXPECT_TRUE(status.dwWin32ExitCode == ERROR_ALREADY_EXISTS || status.dwWin32ExitCode == ERROR_ACCESS_DENIED)
+        << status.dwWin32ExitCode;
+    std::string log = ReadLog();
+    EXPECT_NE(log.find("The pipe " + std::string(HelperPipeName()) + " cannot be made its own"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("stops with error " + std::to_string(status.dwWin32ExitCode) + "."), std::string::npos) << log;
+    CloseHandle(squatter);
 }
 
-// The service installer records the program's version.
+// The service installer records the FileVersion string of the program's version resource (of
+// its last translation): it must be there and say the version the fixed numbers say.
+bool CarriesItsVersion(const std::string& path) {
+    char text[260] = "";
+    VersionParts parts = {};
+    DWORD high = 0, low = 0;
+    return GetFileVersionString(text, path.c_str(), "FileVersion") && ParseVersionString(&parts, text) &&
+           GetFileVersionNumber(path.c_str(), "FileVersionMS", &high) &&
+           GetFileVersionNumber(path.c_str(), "FileVersionLS", &low) && (high | low) != 0 &&
+           parts.first == HIWORD(high) && parts.second == LOWORD(high) && parts.third == HIWORD(low);
+}
+
 TEST(HelperService, CarriesItsVersion) {
-    std::string path = BesideTest("usbhelper.exe");
-    DWORD handle = 0;
-    std::vector<BYTE> block(GetFileVersionInfoSizeA(path.c_str(), &handle));
-    ASSERT_FALSE(block.empty());
-    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT size = 0;
-    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &size));
-    EXPECT_NE(info->dwFileVersionMS | info->dwFileVersionLS, 0u);
+    EXPECT_TRUE(CarriesItsVersion(BesideTest("usbhelper.exe")));
+    // This test program's string says another version than its numbers.
+    EXPECT_FALSE(CarriesItsVersion(BesideTest("helper_service_tests.exe")));
 }
 
 TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
@@ -312,33 +393,11 @@ TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
     EXPECT_TRUE(restored("admin note 2")) << printer.Comment();
 }
 
-// A program that made the pipe before the service started would get the records that are meant
-// for the service: the service does not serve beside it, it stops with an error and says why.
-TEST(HelperService, StopsWhenAnotherProgramHoldsItsPipe) {
-    HANDLE squatter = CreateNamedPipeA(HelperPipeName(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
-                                       512, 512, 0, nullptr);
-    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
-    InstalledService service;
-    ASSERT_NE(service.get(), nullptr) << GetLastError();
-    StartServiceA(service.get(), 0, nullptr);  // may report the failure itself
-    EXPECT_TRUE(WaitFor([&] { return ServiceState(service.get()) == SERVICE_STOPPED; }, 10000));
-    SERVICE_STATUS status = {};
-    ASSERT_TRUE(QueryServiceStatus(service.get(), &status));
-    // Wine makes the service's "first" instance beside the stranger's (which the count shows);
-    // Windows refuses it.
-    EXPECT_TRUE(status.dwWin32ExitCode == ERROR_ALREADY_EXISTS || status.dwWin32ExitCode == ERROR_ACCESS_DENIED)
-        << status.dwWin32ExitCode;
-    EXPECT_NE(ReadLog().find("The pipe " + std::string(HelperPipeName()) + " cannot be made its own"),
-              std::string::npos)
-        << ReadLog();
-    CloseHandle(squatter);
-}
-
-// Clients that connect and send nothing, again as soon as they are dropped, hold only their own
-// instances: the library's records get through at once, and a stop with them still ends in time
-// and takes every mark back. A flood of pairs fills the table to its cap of 256 and no further,
-// and the service still answers. A record written while the server is busy with a long clear is
-// served, not dropped at the writer's deadline.
+// Clients that connect and send nothing, again as soon as they are dropped, and more of them
+// than the pipe has instances (a wait takes at most 64 handles), hold only their own instances
+// and only for a while: the library's records get through at once, the service runs on, and a
+// stop with them still ends in time and takes every mark back. A flood of pairs fills the table
+// to its cap of 256 and no further, and the service still answers.
 TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     const std::string text = IniComment();
     ASSERT_FALSE(text.empty());
@@ -354,12 +413,15 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
 
     std::atomic<bool> holding{true};
     std::vector<std::thread> holders;
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 70; ++i) {
         holders.emplace_back([&] {
             while (holding.load()) {
                 HANDLE client = CreateFileA(pipe.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
                                             0, nullptr);
-                if (client == INVALID_HANDLE_VALUE) continue;
+                if (client == INVALID_HANDLE_VALUE) {
+                    WaitNamedPipeA(pipe.c_str(), 250);  // every instance is held
+                    continue;
+                }
                 // The server never writes: the read ends when it drops this client.
                 char byte;
                 DWORD got = 0;
@@ -385,6 +447,7 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
         EXPECT_LT(elapsed.count(), 2000) << i;
     }
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(WaitFor([&] { return printers[i].Comment() == text; })) << i;
+    EXPECT_EQ(ServiceState(service.get()), static_cast<DWORD>(SERVICE_RUNNING));
 
     // With the three pairs above, the 254th flood pair is the first the full table refuses.
     auto flood = [](int i, char (&driver)[32], char (&port)[32]) {
@@ -411,18 +474,9 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     }
     EXPECT_EQ(ReadLog().find("QZF1001"), std::string::npos) << ReadLog();
 
-    // A client connects, the clear record of the full table comes in and has been read, the
-    // client writes its pair (a clear that kept the server busy past the client's deadline once
-    // lost the pair).
-    HANDLE client = OpenPipeClient(pipe);
-    ASSERT_NE(client, INVALID_HANDLE_VALUE);
-    Sleep(100);
-    EXPECT_TRUE(WritePipeBytes(pipe, RecordBytes(kHelperPipeRemoveAll, "Dummy", "Dummy")));
-    std::string record = RecordBytes(kHelperPipeAddPair, kTestDriver, printers[4].port());
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(client, record.data(), static_cast<DWORD>(record.size()), &written, nullptr));
-    FlushFileBuffers(client);
-    CloseHandle(client);
+    // The clear record of the full table; a pair sent after it is served.
+    EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
+    EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, printers[4].port().c_str()), 1);
     EXPECT_TRUE(WaitFor([&] { return printers[4].Comment() == text; }, 8000)) << printers[4].Comment();
     EXPECT_TRUE(WaitFor([&] { return printers[0].Comment().empty(); }, 8000));
 
@@ -437,6 +491,103 @@ TEST(HelperService, SilentClientsAndAFloodOfPairsDelayNobody) {
     EXPECT_LT(elapsed.count(), kStopWaitHintMs);
     EXPECT_EQ(printers[0].Comment(), "");
     EXPECT_EQ(printers[4].Comment(), "own");
+}
+
+// A client whose record came in while the service could not run (held past the client's time on
+// the pipe) is served once the service runs again, not dropped for being late: a whole record
+// in one piece, and one whose first piece the service had read before it was held and whose
+// rest came in two pieces meanwhile.
+TEST(HelperService, ARecordThatCameWhileTheServiceWasHeldIsServed) {
+    const std::string text = IniComment();
+    ASSERT_FALSE(text.empty());
+    InstalledService service;
+    ASSERT_NE(service.get(), nullptr) << GetLastError();
+    ASSERT_TRUE(service.StartServing()) << GetLastError();
+    ASSERT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
+
+    const struct {
+        const char* port;
+        std::vector<size_t> pieces;  // the first is written before the service is held
+    } kCases[] = {{"QZHR", {0, 290}}, {"QZHQ", {100, 90, 100}}};
+    for (const auto& c : kCases) {
+        TestPrinter printer(UniqueName(c.port) + ":", "");
+        ASSERT_TRUE(printer.ok());
+        const std::string record = RecordBytes(kHelperPipeAddPair, kTestDriver, printer.port());
+        HANDLE client = OpenPipeClient(HelperPipeName());
+        ASSERT_NE(client, INVALID_HANDLE_VALUE);
+        auto write = [&](size_t from, size_t length) {
+            DWORD written = 0;
+            return length == 0 || WriteFile(client, record.data() + from, static_cast<DWORD>(length), &written, nullptr);
+        };
+        EXPECT_TRUE(write(0, c.pieces[0]));
+        Sleep(300);  // the service has taken the client and waits for the rest of its record
+        {
+            HeldProcess held(service.ProcessId());
+            ASSERT_TRUE(held.ok());
+            size_t from = c.pieces[0];
+            for (size_t i = 1; i < c.pieces.size(); from += c.pieces[i++]) EXPECT_TRUE(write(from, c.pieces[i]));
+            Sleep(kPipeTimeoutMs + 500);
+        }
+        EXPECT_TRUE(WaitFor([&] { return printer.Comment() == text; })) << c.port << ": " << printer.Comment();
+        CloseHandle(client);
+    }
+    EXPECT_EQ(ServiceState(service.get()), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+// A client that sends a pair and its removal over and over changes the table without end: the
+// watcher keeps its pace (each of its rounds changes the flooded printer's comment at most once,
+// and the rounds are kWatchRoundGapMs apart at least), and another client's pair is served
+// meanwhile.
+TEST(HelperService, APairThatComesAndGoesWithoutEndKeepsTheWatcherToItsPace) {
+    const std::string text = IniComment();
+    ASSERT_FALSE(text.empty());
+    TestPrinter flooded(UniqueName("QZHP") + ":", "");
+    TestPrinter other(UniqueName("QZHO") + ":", "");
+    ASSERT_TRUE(flooded.ok() && other.ok());
+    InstalledService service;
+    ASSERT_NE(service.get(), nullptr) << GetLastError();
+    ASSERT_TRUE(service.StartServing()) << GetLastError();
+    ASSERT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
+
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        const std::string records[2] = {RecordBytes(kHelperPipeAddPair, kTestDriver, flooded.port()),
+                                         RecordBytes(kHelperPipeRemovePair, kTestDriver, flooded.port())};
+        for (int i = 0; flooding.load(); ++i) WritePipeBytes(HelperPipeName(), records[i % 2]);
+    });
+    struct Joiner {
+        std::function<void()> join;
+        ~Joiner() { join(); }
+    } joiner{[&] {
+        flooding.store(false);
+        if (flood.joinable()) flood.join();
+    }};
+
+    // Every change of the comment seen is one round's at least.
+    auto start = std::chrono::steady_clock::now();
+    auto elapsedMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    int changes = 0;
+    std::string last = flooded.Comment();
+    bool otherSent = false;
+    while (elapsedMs() < 4000) {
+        std::string now = flooded.Comment();
+        if (now != last) ++changes;
+        last = now;
+        if (!otherSent && elapsedMs() >= 1000) {
+            otherSent = true;
+            EXPECT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, other.port().c_str()), 1);
+        }
+    }
+    EXPECT_TRUE(WaitFor([&] { return other.Comment() == text; })) << other.Comment();
+    long long seen = elapsedMs();
+    flooding.store(false);
+    flood.join();
+    // Twice the rounds the gap allows, so that the count does not hang on how coarsely the
+    // service's clock ticks; without the gap the rounds come many times faster.
+    EXPECT_LE(changes, 2 * (seen / kWatchRoundGapMs + 1)) << "in " << seen << " ms";
+    EXPECT_EQ(ServiceState(service.get()), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
 }  // namespace

@@ -128,6 +128,30 @@ TEST_F(SetupLog, LogSettingLeavesFoldersItDidNotMakeAndWritesNoFileThroughALink)
     EXPECT_EQ(WriteSetupLog("still"), 1);
 }
 
+// What a user put at the log's path beforehand is looked at before anything is opened there: a
+// pipe or a device (opening it is what its owner waits for) or a folder gets no line. (A folder
+// link on the way is refused as well; Wine makes no symbolic links to try it with.)
+TEST_F(SetupLog, NothingIsOpenedAtTheLogsPathThatIsNoPlainFile) {
+    ScratchFolder dir("log_devices");
+    ASSERT_TRUE(CreateDirectoryA((dir / "Folder.txt").c_str(), nullptr));
+    std::string pipeName = "\\\\.\\pipe\\qz_setup_log_" + std::to_string(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 512,
+                                   512, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    OVERLAPPED connect = {};
+    connect.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ConnectNamedPipe(pipe, &connect);
+    ParseDebugOption("-dlog");
+    for (const std::string& log : {pipeName, dir / "NUL", dir / "com1.txt", dir / "Setup.txt:more", dir / "Folder.txt"}) {
+        SetLogFile(log.c_str());
+        EXPECT_EQ(WriteSetupLog("line"), 0) << log;
+    }
+    EXPECT_EQ(WaitForSingleObject(connect.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CancelIo(pipe);
+    CloseHandle(connect.hEvent);
+    CloseHandle(pipe);
+}
+
 TEST_F(SetupLog, TwoThreadsNeverMixTheirLines) {
     ScratchFolder dir("log_threads");
     SetLogFile((dir.path() + "\\Setup.txt").c_str());

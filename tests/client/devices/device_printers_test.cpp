@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../helper/test_printers.h"
+#include "device_ids.h"
 #include "device_printers.h"
 #include "device_test_support.h"
 #include "registry_test_key.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "device_ids.h"
 #include "device_test_support.h"
 #include "registry_test_key.h"
 

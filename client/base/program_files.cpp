@@ -1,4 +1,4 @@
-#include "system_util.h"
+#include "program_files.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "registry_value.h"
+#include "checked_registry.h"
 
 #include <cstring>
 
