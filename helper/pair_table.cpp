@@ -49,9 +49,13 @@ HWND CreatePairTable(HWND parent) {
 
 int FindPairRow(HWND list, const char* driver, const char* port, int* index) {
     if (!list || !driver || !port) return 0;
+    // Rows hold what a pipe record carries; the spooler's names may be longer, so they are
+    // compared as a record would carry them.
+    const std::string wantedDriver(driver, strnlen(driver, sizeof HelperPipeRecord::driver - 1));
+    const std::string wantedPort(port, strnlen(port, sizeof HelperPipeRecord::port - 1));
     LVFINDINFOA find = {};
     find.flags = LVFI_STRING;  // a whole-text match that ignores case
-    find.psz = driver;
+    find.psz = wantedDriver.c_str();
     int count = PairRowCount(list);
     int start = -1;
     // Each search starts after the last hit; the count bounds the walk even if the control
@@ -59,7 +63,7 @@ int FindPairRow(HWND list, const char* driver, const char* port, int* index) {
     for (int round = 0; round < count; ++round) {
         int row = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, start, reinterpret_cast<LPARAM>(&find)));
         if (row < 0 || row <= start) return 0;
-        if (CellText(list, row, 1, sizeof HelperPipeRecord::port) == port) {
+        if (CellText(list, row, 1, sizeof HelperPipeRecord::port) == wantedPort) {
             if (index) *index = row;
             return 1;
         }

@@ -120,6 +120,24 @@ void RecordServiceName(const char* section, const std::string& entry, const std:
     }
 }
 
+// The class and hardware id of a driver entry's package, kept in the list beside its entry: the
+// removal finds the installed copy of the package by them even when the Drivers folder or the
+// component INI of the install folder was deleted.
+void RecordDriverId(const char* section, const std::string& entry, const std::string& componentIni,
+                    const char* list) {
+    ComponentEntry e{};
+    lstrcpynA(e.name, entry.c_str(), sizeof e.name);
+    lstrcpynA(e.componentIni, componentIni.c_str(), sizeof e.componentIni);
+    DriverEntryPaths paths;
+    std::string name, cls, id;
+    if (entry.empty() || DriverEntryFiles(&e, paths, name) != kSetupSuccess || paths.inf.empty() ||
+        !ReadInfClassAndHardwareId(paths.inf.c_str(), paths.decoration.c_str(), cls, id)) {
+        return;
+    }
+    std::string value = cls + ";" + id + ";" + paths.decoration;
+    WritePrivateProfileStringA(section, (kDriverIdKey + entry).c_str(), value.c_str(), list);
+}
+
 }  // namespace
 
 int InstallComponentInfo(HWND page, SetupContext* c, ComponentError* failed) {
@@ -133,14 +151,22 @@ int InstallComponentInfo(HWND page, SetupContext* c, ComponentError* failed) {
     return ok;
 }
 
-void InstallServiceFileCom(HWND page, SetupContext* c) {
-    if (c->osCode != 0 && c->osCode < 5) return;
+int InstallServiceFileCom(HWND page, SetupContext* c, ComponentError* failed) {
+    *failed = {};
+    if (c->osCode != 0 && c->osCode < 5) return 1;
     LogPrintf("*** Service/File/COM Information ***");
+    int ok = 1;
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        if (!r.components) return;
+        if (!ok || !r.components) return;
         RunComponents(page, r.components, kRunServices | kRunFiles);
+        // What ran is recorded for the removal (and the undo) even when an entry failed.
         if (!ComponentIniName(c, r).empty()) WriteComponentUninstallInfo(page, c, &r);
+        if (r.components->error && r.components->error->code) {
+            *failed = *r.components->error;
+            ok = 0;
+        }
     });
+    return ok;
 }
 
 void WriteComponentUninstallInfo(HWND /*page*/, SetupContext* c, ApplicationRecord* r) {
@@ -163,6 +189,7 @@ void WriteComponentUninstallInfo(HWND /*page*/, SetupContext* c, ApplicationReco
             if (value.empty()) break;
             RecordListValue(section, l.to, value, list);
             if (l.to[0] == 'S') RecordServiceName(section, FieldOf(value, 0), JoinFolder(c->workFolder, name), list);
+            if (l.to[0] == 'D') RecordDriverId(section, FieldOf(value, 0), JoinFolder(c->workFolder, name), list);
             bool file = l.to[0] == 'F';
             if (file && r->components && static_cast<uint32_t>(n) < r->components->fileCount) {
                 std::string fileSection = "FILE_" + FieldOf(value, 0);
@@ -173,9 +200,9 @@ void WriteComponentUninstallInfo(HWND /*page*/, SetupContext* c, ApplicationReco
     }
 }
 
-void SpecialFunction(HWND page, SetupContext* c) {
+int SpecialFunction(HWND page, SetupContext* c) {
     LogPrintf("*** Special Function ***");
-    WriteRegistryEntries(page, c);
+    if (!WriteRegistryEntries(page, c)) return 0;
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
         std::string section = std::string(r.name) + "_INSTALL";
         for (int n = 0; n < kMaxListEntries; ++n) {
@@ -190,9 +217,10 @@ void SpecialFunction(HWND page, SetupContext* c) {
                                r.uninstallPaths[kListWorkPath]);
         }
     });
+    return 1;
 }
 
-void ExecMonitorApplications(HWND page, SetupContext* c) {
+int ExecMonitorApplications(HWND page, SetupContext* c) {
     auto lookupFor = [c](ApplicationRecord& r) {
         return [c, &r](const char* file) {
             char folder[MAX_PATH] = "";
@@ -201,15 +229,18 @@ void ExecMonitorApplications(HWND page, SetupContext* c) {
             return found ? std::string(folder) : std::string();
         };
     };
+    bool ok = true;
     LogPrintf("*** Exec Application(Monitor) ***");
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        if (!r.monitor || !r.monitor->name[0]) return;
-        StartStatusMonitors(page, lookupFor(r), r.sections[kSecMonitor], c->copyFileIni, r.listSections[kListMonitor],
-                            r.uninstallPaths[kListWorkPath]);
+        if (!ok || !r.monitor || !r.monitor->name[0]) return;
+        ok = StartStatusMonitors(page, lookupFor(r), r.sections[kSecMonitor], c->copyFileIni,
+                                 r.listSections[kListMonitor], r.uninstallPaths[kListWorkPath]);
     });
     LogPrintf("*** Exec Application(Info) ***");
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        StartStatusMonitors(page, lookupFor(r), r.sections[kSecInfo], c->copyFileIni,
-                            r.listSections[kListApplication], r.uninstallPaths[kListWorkPath]);
+        if (!ok) return;
+        ok = StartStatusMonitors(page, lookupFor(r), r.sections[kSecInfo], c->copyFileIni,
+                                 r.listSections[kListApplication], r.uninstallPaths[kListWorkPath]);
     });
+    return ok ? 1 : 0;
 }

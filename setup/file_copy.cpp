@@ -45,6 +45,25 @@ void StepProgress(HWND page) {
     if (page) SendDlgItemMessageA(page, IDC_PROGRESS, PBM_STEPIT, 0, 0);
 }
 
+// The answers of the version service that leave the file not installed. "In use" is not among
+// them (the file is replaced at the next restart), nor are the mismatch bits (older, another
+// language or type), which only say why an installed file was kept.
+constexpr DWORD kVersionInstallErrors = VIF_WRITEPROT | VIF_OUTOFSPACE | VIF_ACCESSVIOLATION | VIF_SHARINGVIOLATION |
+                                        VIF_CANNOTCREATE | VIF_CANNOTDELETE | VIF_CANNOTRENAME | VIF_CANNOTDELETECUR |
+                                        VIF_OUTOFMEMORY | VIF_CANNOTREADSRC | VIF_CANNOTREADDST | VIF_BUFFTOOSMALL |
+                                        VIF_CANNOTLOADLZ32 | VIF_CANNOTLOADCABINET;
+// What an installed file in use also makes the service say: the replacement deals with it.
+constexpr DWORD kInUseConsequences = VIF_SHARINGVIOLATION | VIF_CANNOTDELETE | VIF_CANNOTRENAME | VIF_CANNOTDELETECUR;
+
+// The system's error for the service's answer, for the message box.
+DWORD VersionInstallError(DWORD errors) {
+    if (errors & (VIF_CANNOTREADSRC | VIF_CANNOTLOADLZ32 | VIF_CANNOTLOADCABINET)) return ERROR_FILE_NOT_FOUND;
+    if (errors & VIF_OUTOFSPACE) return ERROR_DISK_FULL;
+    if (errors & VIF_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+    if (errors & VIF_SHARINGVIOLATION) return ERROR_SHARING_VIOLATION;
+    return ERROR_ACCESS_DENIED;
+}
+
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 struct ResolvedEntry {
@@ -84,18 +103,29 @@ bool ResolveOrReport(HWND page, const ApplicationRecord& r, const FileListEntry&
     return false;
 }
 
-// The files an entry names: the one file, or every file of the source folder its wildcard matches.
-std::vector<std::string> EntryFiles(const FileListEntry& e, const ResolvedEntry& where) {
-    if (!HasWildcard(e.name)) return {e.name};
-    std::vector<std::string> names;
+// The files an entry names: the one file, or every file of the source folder its wildcard
+// matches; false when that folder is not there (its files would be missing).
+bool EntryFiles(const FileListEntry& e, const ResolvedEntry& where, std::vector<std::string>& names) {
+    names.clear();
+    if (!HasWildcard(e.name)) {
+        names.push_back(e.name);
+        return true;
+    }
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(JoinFolder(where.sourceFolder, e.name).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return true;
+        LogPrintf("  %s", JoinFolder(where.sourceFolder, e.name).c_str());
+        LogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
+        FileLogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
+        return false;
+    }
     do {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
     } while (FindNextFileA(find, &data));
     FindClose(find);
-    return names;
+    return true;
 }
 
 // One list of plain files; 0 at the first failed copy.
@@ -109,7 +139,9 @@ int CopyFileSection(HWND page, const ApplicationRecord& r, const std::string& se
         ResolvedEntry where;
         if (!ParseFileEntry(value, false, e)) continue;
         if (!ResolveOrReport(page, r, e, record, where)) return 0;
-        for (const std::string& name : EntryFiles(e, where)) {
+        std::vector<std::string> names;
+        if (!EntryFiles(e, where, names)) return 0;
+        for (const std::string& name : names) {
             std::string source = JoinFolder(where.sourceFolder, name);
             std::string destination = JoinFolder(where.destinationFolder, name);
             ShowCopyLabel(page, name.c_str());
@@ -320,6 +352,15 @@ int InstallVersionedFile(HWND page, const char* fileName, const char* sourcePath
     LogPrintf("    Temp File:%s", temp);
     LogPrintf("    Result: 0x%08lx", static_cast<unsigned long>(result));
     if ((result & VIF_TEMPFILE) && temp[0]) DeleteFileA(JoinFolder(appFolder, temp).c_str());
+    DWORD errors = result & kVersionInstallErrors;
+    if (inUse || (result & VIF_FILEINUSE)) errors &= ~kInUseConsequences;
+    if (errors) {
+        // A source missing from the setup folder, or a destination that cannot be written: the
+        // install would lack the file.
+        LogPrintf("    --> Not installed: 0x%08lx", static_cast<unsigned long>(errors));
+        ReportFileError(page, "Install Error", VersionInstallError(errors));
+        return 0;
+    }
     if (result & VIF_FILEINUSE) {
         if (Version64(sourcePath) < Version64(destinationPath)) result |= VIF_SRCOLD;
         LogPrintf("  Version Check");
@@ -396,7 +437,10 @@ int CopyFiles(HWND page, SetupContext* c) {
         if (!ok) return;
         if (!r.sharedWith[0]) WritePrivateProfileStringA("UNINSTALL", "PATH", r.installFolder, ListIni(r));
         RecordWizardBitmaps(r);
-        CreateApplicationShortcuts(page, c, &r);
+        if (!CreateApplicationShortcuts(page, c, &r)) {
+            LogPrintf("  Shortcut Error.");
+            ok = 0;
+        }
     });
     return ok;
 }

@@ -28,7 +28,9 @@ int CountFiles(HWND page, SetupContext* context);
 int CopyFiles(HWND page, SetupContext* context);
 int CopyFilesEx(HWND page, SetupContext* context);
 int OnlyCopyFiles(HWND page, SetupContext* context);
-// 0 bad arguments, 1 the user kept the installed file, 2 done (installed, kept or scheduled).
+// 0 bad arguments or not installed (the service's error answers: a missing source, a
+// destination that cannot be written), 1 the user kept the installed file, 2 done (installed,
+// kept or scheduled).
 int InstallVersionedFile(HWND page, const char* fileName, const char* sourcePath, const char* destinationPath,
                          int protect, const char* displayName);
 // 0 copied or skipped (a missing source), 1 failed; *copied tells which of the first two.

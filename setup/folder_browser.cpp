@@ -86,7 +86,7 @@ HTREEITEM InsertFolderItem(HWND tree, HTREEITEM parentItem, IShellFolder* parent
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
     insert.item.pszText = name.data();
-    insert.item.iImage = IconOf(absolute, SHGFI_LINKOVERLAY);
+    insert.item.iImage = IconOf(absolute, 0);
     insert.item.iSelectedImage = IconOf(absolute, SHGFI_OPENICON);
     insert.item.cChildren = children ? 1 : 0;
     insert.item.lParam = reinterpret_cast<LPARAM>(data);

@@ -4,6 +4,7 @@
 #include "component_runner.h"
 #include "firewall.h"
 #include "ini_text.h"
+#include "monitor_steps.h"
 #include "recorded_registry.h"
 #include "run_once.h"
 #include "script_text.h"
@@ -81,6 +82,15 @@ void UndoRecordedRegistry(const ApplicationRecord& r, const char* list) {
     if (!entry.empty()) DeleteUninstallEntry(entry);
 }
 
+// A monitor that was there before the run and that the run took down to replace it, and did
+// not add again before it failed, goes back with the ports saved of it.
+void PutBackMonitor(HWND page, ApplicationRecord& r) {
+    MonitorRecord* m = r.monitor;
+    if (!m || !m->name[0] || !m->wasInstalled || m->installedNow || IsMonitorInstalled(m->name)) return;
+    NewPortRequest request{};
+    if (!InstallPortMonitor(page, &request, m, r.installFolder)) LogPrintf("  Undo Monitor Error.");
+}
+
 }  // namespace
 
 void UndoInstall(HWND page, SetupContext* c) {
@@ -89,9 +99,15 @@ void UndoInstall(HWND page, SetupContext* c) {
     RemoveRunOnceEntries(page, c);
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
         LogPrintf("[%s]", r.name);
+        PutBackMonitor(page, r);
         if (r.alreadyInstalled) {
             LogPrintf("  Installed before: kept.");
             return;
+        }
+        // The monitor this run added, with the ports it made, before the files it loads from.
+        if (r.monitor && r.monitor->installedNow && !r.monitor->wasInstalled &&
+            !RemoveMonitorWithPorts(page, r.monitor)) {
+            LogPrintf("  Undo Monitor Error.");
         }
         UndoComponents(page, r.components);
         const char* list = r.uninstallPaths[kListWorkPath];

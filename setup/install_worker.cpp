@@ -126,13 +126,24 @@ uint32_t CopyStep(HWND page, SetupContext* c) {
 }
 
 uint32_t SetupStep(HWND page, SetupContext* c) {
-    InstallServiceFileCom(page, c);
+    ComponentError failed{};
+    if (!InstallServiceFileCom(page, c, &failed)) {
+        InstallMessage(c, failed.code == kSetupInConnection ? "MESSAGE_16" : "MESSAGE_11",
+                       failed.code == kSetupInConnection ? nullptr : failed.name);
+        return Fail(kStepComponent, "  Component Error.");
+    }
     if (!SetPortMonitorInfo(page, c)) {
         InstallMessage(c, "MESSAGE_02", nullptr);
         return Fail(kStepMonitorSet, "  Set Monitor Error.");
     }
-    SpecialFunction(page, c);
-    ExecMonitorApplications(page, c);
+    if (!SpecialFunction(page, c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        return Fail(kStepRegistryEntries, "  Registry Entry Error.");
+    }
+    if (!ExecMonitorApplications(page, c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        return Fail(kStepRegistryEntries, "  Status Monitor Error.");
+    }
     return 0;
 }
 
@@ -198,8 +209,11 @@ uint32_t RunInstallSteps(HWND page, SetupContext* c) {
         SetFirewall(page, c);
         failed = SetupStep(page, c);
     }
+    if (!failed && !SetControlPanel(page, c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        failed = Fail(kStepRegistryEntries, "  Control Panel Error.");
+    }
     if (!failed) {
-        SetControlPanel(page, c);
         if (!SetRegistryKey(page, c)) {
             InstallMessage(c, "MESSAGE_14", nullptr);
             failed = Fail(kStepLogFiles, "  Registry Error.");

@@ -62,15 +62,24 @@ void ForChecked(SetupContext* c, Fn fn) {
 }
 
 // Every value entry of a numbered list of [section], CopyFile.ini first, then the message INI.
-void WritePanelList(const SetupContext* c, const std::string& section, const std::string& format, HKEY root,
+// False at the first value that is refused or not written.
+bool WritePanelList(const SetupContext* c, const std::string& section, const std::string& format, HKEY root,
                     const std::string& key, const ApplicationRecord* record) {
     for (const char* ini : {c->copyFileIni, c->messageIni}) {
         for (int n = 0;; ++n) {
             std::string entry = ReadIniValue(ini, section, IniListKey(format.c_str(), n));
             if (entry.empty()) break;
-            WriteScriptRegistryValue(c->osCode, c->osFlags, root, key.c_str(), entry.c_str(), record);
+            if (!WriteScriptRegistryValue(c->osCode, c->osFlags, root, key.c_str(), entry.c_str(), record)) return false;
         }
     }
+    return true;
+}
+
+// An entry the setup will not write: logged with the reason, and the step fails.
+int Refuse(const char* entry, const char* why) {
+    LogPrintf("  %s", entry ? entry : "");
+    LogPrintf("  --> Refused: %s", why);
+    return -1;
 }
 
 }  // namespace
@@ -143,18 +152,15 @@ void ExpandRegistryPath(const ApplicationRecord* record, const char* data, char*
 
 int WriteRegistryEntry(SetupContext* c, const ApplicationRecord* record, const char* entry) {
     std::vector<std::string> f = SplitFields(entry ? entry : "");
-    if (f.size() < 5) return 0;
+    if (f.size() < 5) return Refuse(entry, "not a whole entry");
     f.resize(8);
     if (!OsFilterMatches(f[0].c_str(), c->osCode, c->osFlags)) return 0;
     HKEY root = ScriptRegistryRoot(f[1].c_str());
     DWORD type = ScriptValueType(f[4].c_str());
-    if (!root) return 0;
+    if (!root) return Refuse(entry, "no such root");
     // A value at the root of a hive is in no key the removal could take away: never written.
-    if (f[2].find_first_not_of("\\ ") == std::string::npos) {
-        LogPrintf("  Refused: a value at the root of %s", f[1].c_str());
-        return 0;
-    }
-    if (type == REG_NONE) return 1;
+    if (f[2].find_first_not_of("\\ ") == std::string::npos) return Refuse(entry, "a value at the root of a hive");
+    if (type == REG_NONE) return Refuse(entry, "no such value type");
     const char* valueName = f[3] == " " ? "" : f[3].c_str();
     if (_stricmp(f[7].c_str(), "PROTECT") == 0) {
         DWORD size = 0;
@@ -167,8 +173,9 @@ int WriteRegistryEntry(SetupContext* c, const ApplicationRecord* record, const c
     }
     LogPrintf("  %s\\%s", f[1].c_str(), f[2].c_str());
     bool fullPath = !f[6].empty() && (f[6][0] == 'C' || f[6][0] == 'c');
-    WriteTyped(root, f[2], f[3], type, f[5], record, fullPath, false);
-    return 1;
+    if (WriteTyped(root, f[2], f[3], type, f[5], record, fullPath, false)) return 1;
+    LogPrintf("    --> Registry Error(0x%08lx)", GetLastError());
+    return -1;
 }
 
 void RecordRegistryEntries(SetupContext* c, ApplicationRecord* r) {
@@ -184,32 +191,38 @@ void RecordRegistryEntries(SetupContext* c, ApplicationRecord* r) {
     }
 }
 
-void WriteRegistryEntries(HWND /*page*/, SetupContext* c) {
+int WriteRegistryEntries(HWND /*page*/, SetupContext* c) {
+    bool ok = true;
     ForChecked(c, [&](ApplicationRecord& r) {
+        if (!ok) return;
         RecordRegistryEntries(c, &r);
         for (const char* ini : {c->copyFileIni, c->messageIni}) {
-            for (int n = 0;; ++n) {
+            for (int n = 0; ok; ++n) {
                 std::string entry = ReadIniValue(ini, r.sections[kSecInfo], IniListKey("REGEX_%02d", n));
                 if (entry.empty()) break;
-                WriteRegistryEntry(c, &r, entry.c_str());
+                if (WriteRegistryEntry(c, &r, entry.c_str()) < 0) ok = false;
             }
         }
     });
+    return ok ? 1 : 0;
 }
 
-void WriteScriptRegistryValue(int osCode, uint32_t osFlags, HKEY root, const char* key, const char* entry,
+bool WriteScriptRegistryValue(int osCode, uint32_t osFlags, HKEY root, const char* key, const char* entry,
                               const ApplicationRecord* record) {
     std::vector<std::string> f = SplitFields(entry ? entry : "");
     f.resize(4);
-    if (!OsFilterMatches(f[0].c_str(), osCode, osFlags)) return;
+    if (!OsFilterMatches(f[0].c_str(), osCode, osFlags)) return true;
     LogPrintf("  Registry: %s\\%s", RootWord(root), key);
     DWORD type = ScriptValueType(f[2].c_str());
-    if (type == REG_NONE || type == REG_BINARY) return;
-    WriteTyped(root, key, f[1], type, f[3], record, true, true);
+    if (type == REG_NONE || type == REG_BINARY) return Refuse(entry, "no such value type") == 0;
+    if (WriteTyped(root, key, f[1], type, f[3], record, true, true)) return true;
+    LogPrintf("    --> Registry Error(0x%08lx)", GetLastError());
+    return false;
 }
 
 int SetControlPanel(HWND /*page*/, SetupContext* c) {
     LogPrintf("*** ControlPanel ***");
+    bool ok = true;
     ForChecked(c, [&](ApplicationRecord& r) {
         std::string section = std::string(r.name) + "_CPL";
         for (int n = 0;; ++n) {
@@ -227,13 +240,16 @@ int SetControlPanel(HWND /*page*/, SetupContext* c) {
                                r.uninstallPaths[kListWorkPath]);
             std::string nameSpace =
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\" + f[2];
-            WriteScriptRegistryValue(c->osCode, c->osFlags, HKEY_LOCAL_MACHINE, nameSpace.c_str(), name.c_str(), nullptr);
             std::string clsid = "CLSID\\" + f[2];
-            WritePanelList(c, section, prefix + "_DISP_%02d", HKEY_CLASSES_ROOT, clsid, nullptr);
-            WritePanelList(c, section, prefix + "_ICON_%02d", HKEY_CLASSES_ROOT, clsid + "\\DefaultIcon", &r);
-            WritePanelList(c, section, prefix + "_PATH_%02d", HKEY_CLASSES_ROOT, clsid + "\\Shell\\Open\\Command", &r);
-            WritePanelList(c, section, prefix + "_SHELL_%02d", HKEY_CLASSES_ROOT, clsid + "\\ShellFolder", &r);
+            ok = WriteScriptRegistryValue(c->osCode, c->osFlags, HKEY_LOCAL_MACHINE, nameSpace.c_str(), name.c_str(),
+                                          nullptr) &&
+                 WritePanelList(c, section, prefix + "_DISP_%02d", HKEY_CLASSES_ROOT, clsid, nullptr) &&
+                 WritePanelList(c, section, prefix + "_ICON_%02d", HKEY_CLASSES_ROOT, clsid + "\\DefaultIcon", &r) &&
+                 WritePanelList(c, section, prefix + "_PATH_%02d", HKEY_CLASSES_ROOT,
+                                clsid + "\\Shell\\Open\\Command", &r) &&
+                 WritePanelList(c, section, prefix + "_SHELL_%02d", HKEY_CLASSES_ROOT, clsid + "\\ShellFolder", &r);
+            if (!ok) return;
         }
     });
-    return 1;
+    return ok ? 1 : 0;
 }

@@ -22,10 +22,15 @@ void ExpandRegistryPath(const ApplicationRecord* record, const char* data, char*
 // The script's REG entries (the keys the removal takes away), recorded last first in the
 // application's working list.
 void RecordRegistryEntries(SetupContext* context, ApplicationRecord* record);
-// Records each checked application's REG entries, then writes its REGEX values.
-void WriteRegistryEntries(HWND page, SetupContext* context);
+// Records each checked application's REG entries, then writes its REGEX values; 0 at the first
+// value refused or not written (the install step fails).
+int WriteRegistryEntries(HWND page, SetupContext* context);
+// 1 written (or kept under PROTECT), 0 not for this system, -1 refused (not a whole entry, no
+// such root or type, a value at the root of a hive) or not written; each -1 is logged.
 int WriteRegistryEntry(SetupContext* context, const ApplicationRecord* record, const char* entry);
-// Writes the [<app>_CPL] items, each recorded as "HLM;@CPL;<class id>" for the removal first.
+// Writes the [<app>_CPL] items, each recorded as "HLM;@CPL;<class id>" for the removal first;
+// 0 at the first value refused or not written.
 int SetControlPanel(HWND page, SetupContext* context);
-void WriteScriptRegistryValue(int osCode, uint32_t osFlags, HKEY root, const char* key, const char* entry,
+// True when written or not for this system.
+bool WriteScriptRegistryValue(int osCode, uint32_t osFlags, HKEY root, const char* key, const char* entry,
                               const ApplicationRecord* record);

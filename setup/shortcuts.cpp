@@ -33,15 +33,26 @@ bool IsDesktop(const char* folder) {
            _stricmp(folder, SpecialFolder(CSIDL_DESKTOPDIRECTORY).c_str()) == 0;
 }
 
-void CreateRecordedFolder(const std::string& folder, const char* listIni) {
+// False (logged) when the folder cannot be made: no shortcut could be saved in it.
+bool CreateRecordedFolder(const std::string& folder, const char* listIni) {
     DWORD error = 0;
-    CreateFolderPath("PATH", folder.c_str(), &error, listIni);
+    if (CreateFolderPath("PATH", folder.c_str(), &error, listIni)) return true;
+    LogPrintf("  %s", folder.c_str());
+    LogPrintf("  --> Folder Error(0x%08lx)", static_cast<unsigned long>(error));
+    return false;
 }
 
-// An entry whose names would leave its folder (a drive, a rooted path, ".."): nothing is made.
-void RefuseEntry(const char* section, const std::string& value) {
+// An entry whose names would leave its folder (a drive, a rooted path, ".."): nothing is made,
+// and the step fails, since the install would lack the shortcut.
+bool RefuseEntry(const char* section, const std::string& value) {
     LogPrintf("[%s], %s", section, value.c_str());
-    LogPrintf("  --> Path Error(0x%08lx)", static_cast<unsigned long>(ERROR_BAD_PATHNAME));
+    LogPrintf("  --> Path Error(0x%08lx): the shortcut leaves its folder", static_cast<unsigned long>(ERROR_BAD_PATHNAME));
+    return false;
+}
+
+bool NotSaved(const std::string& path) {
+    LogPrintf("  --> Shortcut Error(0x%08lx): %s", GetLastError(), path.c_str());
+    return false;
 }
 
 }  // namespace
@@ -92,12 +103,12 @@ bool SaveInternetShortcut(const char* path, const char* url) {
     return saved;
 }
 
-void CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const char* section, const char* folder,
+bool CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const char* section, const char* folder,
                      const char* listIni) {
-    if (!folder || !*folder) return;
+    if (!folder || !*folder) return true;
     bool any = !ReadIniValue(c->messageIni, section, "SHORTCUT_000").empty() ||
                !ReadIniValue(c->messageIni, section, "INTERNET_000").empty();
-    if (any && !IsDesktop(folder)) CreateRecordedFolder(folder, listIni);
+    if (any && !IsDesktop(folder) && !CreateRecordedFolder(folder, listIni)) return false;
     for (int n = 0;; ++n) {
         std::string value = ReadIniValue(c->messageIni, section, IniListKey("SHORTCUT_%03d", n));
         if (value.empty()) break;
@@ -106,6 +117,9 @@ void CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
         char targetFolder[MAX_PATH];
         if (!GetInstalledFilePath(f[0].c_str(), r->name, r->osWord, r->installFolder, c->copyFileIni, targetFolder,
                                   1)) {
+            // The script installs no such program on this system: no shortcut to point at it.
+            LogPrintf("[%s], %s", section, value.c_str());
+            LogPrintf("  --> Not installed here: skipped");
             continue;
         }
         std::string linkFolder;
@@ -113,16 +127,14 @@ void CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
         std::string target;
         if (!JoinBelowFolder(folder, f[1], linkFolder) || !JoinBelowFolder(linkFolder, f[2] + ".lnk", link) ||
             !JoinBelowFolder(targetFolder, f[0], target)) {
-            RefuseEntry(section, value);
-            continue;
+            return RefuseEntry(section, value);
         }
-        if (!f[1].empty()) CreateRecordedFolder(linkFolder, listIni);
+        if (!f[1].empty() && !CreateRecordedFolder(linkFolder, listIni)) return false;
         const char* description = c->osCode != 0 && c->osCode < 4 ? "" : f[3].c_str();
         LogPrintf("[%s], %s", section, f[0].c_str());
         LogPrintf("  --> %s", link.c_str());
-        if (SaveShellLink(link.c_str(), target.c_str(), description, targetFolder, f[4].c_str())) {
-            AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", link.c_str(), listIni);
-        }
+        if (!SaveShellLink(link.c_str(), target.c_str(), description, targetFolder, f[4].c_str())) return NotSaved(link);
+        AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", link.c_str(), listIni);
     }
     for (int n = 0;; ++n) {
         std::string value = ReadIniValue(c->messageIni, section, IniListKey("INTERNET_%03d", n));
@@ -132,18 +144,18 @@ void CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
         std::string linkFolder;
         std::string file;
         if (!JoinBelowFolder(folder, f[1], linkFolder) || !JoinBelowFolder(linkFolder, f[0], file)) {
-            RefuseEntry(section, value);
-            continue;
+            return RefuseEntry(section, value);
         }
+        if (!f[1].empty() && !CreateRecordedFolder(linkFolder, listIni)) return false;
         LogPrintf("[%s], %s", section, f[0].c_str());
         LogPrintf("  --> %s", file.c_str());
-        if (SaveInternetShortcut(file.c_str(), f[2].c_str())) {
-            AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", file.c_str(), listIni);
-        }
+        if (!SaveInternetShortcut(file.c_str(), f[2].c_str())) return NotSaved(file);
+        AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", file.c_str(), listIni);
     }
+    return true;
 }
 
-void CreateApplicationShortcuts(HWND page, SetupContext* c, ApplicationRecord* r) {
+bool CreateApplicationShortcuts(HWND page, SetupContext* c, ApplicationRecord* r) {
     struct Row {
         const char* format;
         const char* folder;
@@ -159,11 +171,10 @@ void CreateApplicationShortcuts(HWND page, SetupContext* c, ApplicationRecord* r
     for (const Row& row : rows) {
         char section[128];
         snprintf(section, sizeof section, row.format, r->name, r->osWord);
-        CreateShortcuts(page, c, r, section, row.folder, list);
+        if (!CreateShortcuts(page, c, r, section, row.folder, list)) return false;
     }
-    if (!r->alreadyInstalled) {
-        char section[128];
-        snprintf(section, sizeof section, "%s_CUSTARTUP_NEW", r->name);
-        CreateShortcuts(page, c, r, section, r->userStartupFolder, list);
-    }
+    if (r->alreadyInstalled) return true;
+    char section[128];
+    snprintf(section, sizeof section, "%s_CUSTARTUP_NEW", r->name);
+    return CreateShortcuts(page, c, r, section, r->userStartupFolder, list);
 }

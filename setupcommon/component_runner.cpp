@@ -230,12 +230,8 @@ int RunComponents(HWND window, ComponentSet* set, int kinds) {
     return 1;
 }
 
-uint32_t RunDriverEntry(HWND window, ComponentEntry* e) {
-    if (e->mode == kModeUninstall && _strnicmp(e->registryName, "zkspe driver", 12) == 0) {
-        Zkuptp_AllClearComInfo();
-        LogPrintf("    Zkuptp_AllClearComInfo success.(%s)", e->registryName);
-    }
-    std::string section, name;
+uint32_t DriverEntryFiles(const ComponentEntry* e, DriverEntryPaths& paths, std::string& name) {
+    std::string section;
     if (uint32_t missing = EntrySection(e, "DRIVER_", section, name)) return missing;
     uint32_t flags = 0;
     int code = GetOsVersionCode(&flags);
@@ -245,20 +241,34 @@ uint32_t RunDriverEntry(HWND window, ComponentEntry* e) {
     std::string package = Ini(e, section, ("PACKAGE" + std::string(suffix)).c_str());
     std::string infName = Ini(e, section, "INFFILE");
     std::string folder = path.substr(0, path.find(';'));
-    std::string decoration = path.find(';') == std::string::npos ? "" : path.substr(path.find(';') + 1);
+    paths.decoration = path.find(';') == std::string::npos ? "" : path.substr(path.find(';') + 1);
     std::string base = IniFolder(e->componentIni);
-    DriverRequest request{};
     // Every file named by the script lies below the component INI's folder, whole.
-    std::string driverFolder, inf, packageFolder, library;
+    std::string driverFolder, packageFolder;
     bool placed = JoinBelowFolder(base, folder, driverFolder) &&
-                  (infName.empty() || JoinBelowFolder(driverFolder, infName, inf)) &&
+                  (infName.empty() || JoinBelowFolder(driverFolder, infName, paths.inf)) &&
                   (package.empty() || (JoinBelowFolder(base, package, packageFolder) &&
-                                       JoinBelowFolder(packageFolder, "difxapi.dll", library)));
+                                       JoinBelowFolder(packageFolder, "difxapi.dll", paths.library)));
+    return placed ? kSetupSuccess : kSetupFileMissing;
+}
+
+uint32_t RunDriverEntry(HWND window, ComponentEntry* e) {
+    if (e->mode == kModeUninstall && _strnicmp(e->registryName, "zkspe driver", 12) == 0) {
+        Zkuptp_AllClearComInfo();
+        LogPrintf("    Zkuptp_AllClearComInfo success.(%s)", e->registryName);
+    }
+    DriverEntryPaths paths;
+    std::string name;
+    uint32_t found = DriverEntryFiles(e, paths, name);
+    if (found == kSetupComponentIniMissing || found == kSetupBadArgument) return found;
+    bool placed = found == kSetupSuccess;
+    const std::string& inf = paths.inf;
+    DriverRequest request{};
     lstrcpynA(request.InfFile, inf.c_str(), sizeof request.InfFile);
-    lstrcpynA(request.PackageFile, library.c_str(), sizeof request.PackageFile);
+    lstrcpynA(request.PackageFile, paths.library.c_str(), sizeof request.PackageFile);
     request.mode = e->mode;
     request.size = sizeof request;
-    lstrcpynA(request.TargetOS, decoration.c_str(), sizeof request.TargetOS);
+    lstrcpynA(request.TargetOS, paths.decoration.c_str(), sizeof request.TargetOS);
     LogPrintf("[Driver]");
     LogPrintf("  Name        : %s", name.c_str());
     LogPrintf("  InfFile     : %s", request.InfFile);

@@ -7,6 +7,7 @@
 #include "driver_inf.h"
 
 #include <cstdint>
+#include <string>
 
 struct ComponentEntry {
     char name[64];          // names the [DRIVER_<name>], [SERVICE_<name>] or [FILE_<name>] section
@@ -49,6 +50,9 @@ constexpr int kRunPastFailures = 8;
 // The uninstall list's [COMPONENT] key, followed by a service entry's name, that keeps the
 // name the service is registered under.
 constexpr char kServiceNameKey[] = "SERVICENAME_";
+// The same for a driver entry: "<class>;<hardware id>;<decoration>" of its package, by which the
+// removal finds the installed copy of the package's INF when the install folder's is gone.
+constexpr char kDriverIdKey[] = "DRIVERID_";
 
 // 1 when the run ended (all done, or stopped at the entry named in set->error); 0 for no set.
 int RunComponents(HWND window, ComponentSet* set, int kinds);
@@ -61,6 +65,15 @@ void FreeComponentLists(ComponentSet* set);
 // One entry each, giving its SetupResult. An entry whose component INI is not there gives
 // kSetupComponentIniMissing, one whose section has no NAME kSetupBadArgument; either did nothing.
 uint32_t RunDriverEntry(HWND window, ComponentEntry* entry);
+// Where a driver entry's package lies, below its component INI's folder.
+struct DriverEntryPaths {
+    std::string inf;         // empty when the entry names none
+    std::string library;     // the package installer's library, may be empty
+    std::string decoration;  // of the models section, may be empty
+};
+// kSetupSuccess with the entry's NAME; kSetupFileMissing for a name that leaves that folder;
+// kSetupComponentIniMissing or kSetupBadArgument as RunDriverEntry gives them.
+uint32_t DriverEntryFiles(const ComponentEntry* entry, DriverEntryPaths& paths, std::string& name);
 uint32_t RunServiceEntry(HWND window, ComponentEntry* entry);
 uint32_t RunServiceUninstallEntry(HWND window, ComponentEntry* entry);
 uint32_t RunFileEntry(HWND window, ComponentEntry* entry);

@@ -314,8 +314,11 @@ bool RunDriverRequest(DriverJob& job, uint32_t* result) {
         *result = kSetupFileMissing;
         return false;
     }
+    // A removal takes the installed driver files, found through their services: the package's
+    // own files need not be beside its INF (the installed copy of the INF stands alone).
+    bool removal = (job.request->mode & 0xFF) == kModeUninstall;
     for (const SysFileEntry& e : job.entries) {
-        if (!FileExists(e.sysPath)) {
+        if (!removal && !FileExists(e.sysPath)) {
             *result = kSetupFileMissing;
             return false;
         }

@@ -129,6 +129,13 @@ int RemovePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monit
     return DeletePortMonitor(window, context, monitor);
 }
 
+bool RemoveMonitorWithPorts(HWND window, MonitorRecord* monitor) {
+    if (!monitor || !monitor->name[0]) return true;
+    LogPrintf("[%s]", monitor->name);
+    NewPortRequest request{};
+    return RemovePortMonitor(window, &request, monitor) != 0;
+}
+
 int AddPortMonitor(HWND /*window*/, NewPortRequest* /*context*/, MonitorRecord* monitor) {
     LogPrintf("  szEnvironment : %s", monitor->environment);
     LogPrintf("  szDllFile : %s", monitor->dllName);
@@ -222,8 +229,21 @@ void StopStatusMonitors(HWND /*window*/, const char* section, const char* iniPat
     }
 }
 
-void StartStatusMonitors(HWND /*window*/, const InstalledFolderLookup& installedFolder, const char* section,
+bool StartStatusMonitors(HWND /*window*/, const InstalledFolderLookup& installedFolder, const char* section,
                          const char* copyFileIni, const char* uninstallSection, const char* uninstallIni) {
+    // Every entry is checked before the first program starts: a refused one fails the step with
+    // nothing started (an undo could not delete the files of a running program).
+    for (int i = 0; i < kMaxListEntries; ++i) {
+        std::string value = IniValue(copyFileIni, section, IniListKey("MONITOR_%02d", i).c_str());
+        if (value.empty()) break;
+        std::string file = Field(value, 0);
+        std::string folder = file.empty() || !installedFolder ? "" : installedFolder(file.c_str());
+        std::string joined;
+        if (folder.empty() || JoinBelowFolder(folder, file, joined)) continue;
+        LogPrintf("  Status Monitor : %s", value.c_str());
+        LogPrintf("  --> Refused: the program leaves its folder or its path is too long");
+        return false;
+    }
     for (int i = 0; i < kMaxListEntries; ++i) {
         std::string value = IniValue(copyFileIni, section, IniListKey("MONITOR_%02d", i).c_str());
         if (value.empty()) break;
@@ -231,7 +251,7 @@ void StartStatusMonitors(HWND /*window*/, const InstalledFolderLookup& installed
         if (file.empty() || Field(value, 1).empty() || runName.empty()) continue;
         std::string folder = installedFolder ? installedFolder(file.c_str()) : "";
         std::string joined;
-        // A file name that leaves its folder, or a path too long to hold, names nothing installed.
+        // A program the script installs nowhere on this system has nothing to start.
         if (folder.empty() || !JoinBelowFolder(folder, file, joined)) continue;
         const char* program = joined.c_str();
         std::string runArgs = Field(value, 4), startArgs = Field(value, 5);
@@ -263,6 +283,7 @@ void StartStatusMonitors(HWND /*window*/, const InstalledFolderLookup& installed
             WaitForInputIdle(process.get(), kStatusMonitorWaitMs);
         }
     }
+    return true;
 }
 
 int IsOldMonitorProduct(const char* name) {

@@ -19,6 +19,9 @@ int IsMonitorInstalled(const char* name);
 int MonitorPortExists(const char* monitor, const char* port);
 int IsMonitorIdle(int osCode, const MonitorRecord* monitor);
 int RemovePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor);
+// Takes an installed monitor away with every port of it, as a removal does (and a failed install
+// that added it); true when it is gone, or there was none to take.
+bool RemoveMonitorWithPorts(HWND window, MonitorRecord* monitor);
 int DeletePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor);
 int InstallPortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor, const char* installPath);
 int AddPortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor);
@@ -28,9 +31,10 @@ void FreeMonitorList(MonitorRecord* monitor);
 // (at least 3 s, at most kStatusMonitorWaitMs; 3 s for one that does not take the message).
 void StopStatusMonitors(HWND window, const char* section, const char* iniPath);
 // Registers and starts each status monitor that the application installed; installedFolder
-// gives the folder a program file went to (empty: not installed).
+// gives the folder a program file went to (empty: not installed). False, with nothing started,
+// when an entry's program leaves that folder or its path is too long.
 using InstalledFolderLookup = std::function<std::string(const char* fileName)>;
-void StartStatusMonitors(HWND window, const InstalledFolderLookup& installedFolder, const char* section,
+bool StartStatusMonitors(HWND window, const InstalledFolderLookup& installedFolder, const char* section,
                          const char* copyFileIni, const char* uninstallSection, const char* uninstallIni);
 // 2 with "MESSAGE_08" and "RW-Print" when an application replaces an old monitor of another
 // product; else 0.

@@ -1,6 +1,7 @@
 #include "item_removal.h"
 
 #include "dialog_layout.h"
+#include "exit_codes.h"
 #include "recorded_registry.h"
 #include "resource.h"
 #include "script_text.h"
@@ -21,6 +22,7 @@ constexpr size_t kTextChars = 260;
 struct RemovalTexts {
     HFONT font;
     std::string caption;
+    int left = 0;  // items that are still there after their removal failed
 };
 
 void ShowItem(HWND page, const UninstallContext& c, const RemovalTexts& t, const std::string& path) {
@@ -33,14 +35,16 @@ void ShowItem(HWND page, const UninstallContext& c, const RemovalTexts& t, const
     SendDlgItemMessageA(page, IDC_PROGRESS, PBM_STEPIT, 0, 0);
 }
 
-// Deletes one file; a missing file is no error, any other failure is shown.
-void DeleteOne(HWND page, const UninstallContext& c, const RemovalTexts& t, const std::string& path,
+// Deletes one file; a missing file is no error, any other failure is shown, named and counted.
+void DeleteOne(HWND page, const UninstallContext& c, RemovalTexts& t, const std::string& path,
                const char* errorLine) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!DeleteFileA(path.c_str())) {
         DWORD error = GetLastError();
         LogPrintf(errorLine, static_cast<unsigned long>(error));
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            LogPrintf("  Not removed: %s", path.c_str());
+            ++t.left;
             ShowLastErrorBox(page, c, error, t.caption.c_str(), MB_ICONWARNING);
         }
     }
@@ -54,7 +58,7 @@ void ForEnabled(const UninstallContext& c, Fn fn) {
     }
 }
 
-void DeleteShortcuts(HWND page, const UninstallContext& c, const RemovalTexts& t) {
+void DeleteShortcuts(HWND page, const UninstallContext& c, RemovalTexts& t) {
     LogPrintf("*** Delete Shortcut Information ***");
     ForEnabled(c, [&](const UninstallSectionEntry& e) {
         for (const std::string& path : ReadIniList(c.listIni, e.sections[kSecShortcut], "SHORTCUT_%03d", MAX_PATH)) {
@@ -72,7 +76,7 @@ bool LeftForStageTwo(const UninstallContext& c, const std::string& path) {
     return false;
 }
 
-void DeleteSharedFiles(HWND page, const UninstallContext& c, const RemovalTexts& t) {
+void DeleteSharedFiles(HWND page, const UninstallContext& c, RemovalTexts& t) {
     LogPrintf("*** Delete Shared Files Information ***");
     if (DeleteRecordedSharedKey(c.listIni) != SharedKeyRemoval::kGone) return;
     for (const std::string& path : ReadIniList(c.listIni, "SHARED", "FILE_%03d", MAX_PATH)) {
@@ -81,7 +85,7 @@ void DeleteSharedFiles(HWND page, const UninstallContext& c, const RemovalTexts&
     }
 }
 
-void DeleteFiles(HWND page, const UninstallContext& c, const RemovalTexts& t) {
+void DeleteFiles(HWND page, const UninstallContext& c, RemovalTexts& t) {
     LogPrintf("*** Delete Files Information ***");
     ForEnabled(c, [&](const UninstallSectionEntry& e) {
         for (const std::string& path : ReadIniList(c.listIni, e.sections[kSecFile], "FILE_%03d", MAX_PATH)) {
@@ -94,14 +98,20 @@ void DeleteFiles(HWND page, const UninstallContext& c, const RemovalTexts& t) {
     DeleteSharedFiles(page, c, t);
 }
 
-void DeleteUninstallKey(HWND page, const UninstallContext& c, const RemovalTexts& t) {
+void DeleteUninstallKey(HWND page, const UninstallContext& c, RemovalTexts& t) {
     LogPrintf("*** Delete Registry Information ***");
     ForEnabled(c, [&](const UninstallSectionEntry& e) {
         std::string path = RecordedEntryKey(c.listIni, e.sections[kSecUninstall]);
         if (path.empty()) return;
         EntryRemoval removal = DeleteUninstallEntry(path);
         for (LONG error : {removal.open, removal.value}) {
-            if (error != ERROR_SUCCESS) ShowLastErrorBox(page, c, static_cast<DWORD>(error), t.caption.c_str(), MB_ICONWARNING);
+            if (error == ERROR_SUCCESS) continue;
+            // An entry already gone is no failure.
+            if (error != ERROR_FILE_NOT_FOUND) {
+                LogPrintf("  Not removed: %s (0x%08lx)", path.c_str(), static_cast<unsigned long>(error));
+                ++t.left;
+            }
+            ShowLastErrorBox(page, c, static_cast<DWORD>(error), t.caption.c_str(), MB_ICONWARNING);
         }
     });
 }
@@ -126,5 +136,7 @@ int DeleteInstalledItems(HWND page, UninstallContext* c) {
     LogPrintf("*** Delete Folder Information ***");
     RemoveRecordedFolders(*c, kFolderPauseMs);
     DeleteUninstallKey(page, *c, t);
+    // The removal went as far as it could; what stays makes it end with the failure code.
+    if (t.left) RecordFailure(&c->failure, kExitStepFailed);
     return 1;
 }

@@ -1,12 +1,15 @@
 #include "uninstall_worker.h"
 
 #include "component_runner.h"
+#include "driver_installer.h"
 #include "driver_platform.h"
+#include "driver_use_count.h"
 #include "firewall_removal.h"
 #include "item_removal.h"
 #include "message_box.h"
 #include "monitor_steps.h"
 #include "os_ini_key.h"
+#include "path_helpers.h"
 #include "registry_removal.h"
 #include "resource.h"
 #include "script_text.h"
@@ -115,10 +118,8 @@ void CountProgressItems(HWND page, UninstallContext* c) {
 }
 
 bool RemovePortMonitorOf(HWND page, UninstallContext* c, UninstallSectionEntry& e) {
-    if (!e.monitor || !e.monitor->name[0] || !e.monitor->wasInstalled) return true;
-    LogPrintf("[%s]", e.monitor->name);
-    NewPortRequest request{};
-    if (RemovePortMonitor(page, &request, e.monitor)) return true;
+    if (!e.monitor || !e.monitor->wasInstalled) return true;
+    if (RemoveMonitorWithPorts(page, e.monitor)) return true;
     ShowUninstallError(c->mainWindow, *c, "MESSAGE_02");
     LogPrintf("  Get Monitor Error.");
     return false;
@@ -187,6 +188,56 @@ void RemoveServicesByRecordedName(const UninstallContext& c, ComponentSet& set) 
     }
 }
 
+// The installed copy of a driver package's INF among the system's INFs, by the class and hardware
+// id recorded for it; empty when none is there.
+std::string FindInstalledInf(const std::string& cls, const std::string& id, const std::string& decoration) {
+    char windows[MAX_PATH] = "";
+    if (!GetWindowsFolder(windows, sizeof windows)) return std::string();
+    std::string folder = JoinPath(windows, "inf");
+    WIN32_FIND_DATAA data;
+    qz::FindHandle find(FindFirstFileA(JoinPath(folder, "*.inf").c_str(), &data));
+    if (!find) return std::string();
+    do {
+        std::string path = JoinPath(folder, data.cFileName);
+        std::string foundClass, foundId;
+        if (ReadInfClassAndHardwareId(path.c_str(), decoration.c_str(), foundClass, foundId) &&
+            lstrcmpiA(foundClass.c_str(), cls.c_str()) == 0 && lstrcmpiA(foundId.c_str(), id.c_str()) == 0) {
+            return path;
+        }
+    } while (FindNextFileA(find.get(), &data));
+    return std::string();
+}
+
+// A driver whose entry could not be read (the installed component INI or the Drivers folder is
+// gone) is removed through the installed copy of its package, found by the id the setup
+// recorded for it; its use by the suite is released as for any removed driver.
+void RemoveDriversByRecordedId(HWND page, const UninstallContext& c, ComponentSet& set) {
+    for (uint32_t i = 0; set.drivers && i < set.driverCount; ++i) {
+        ComponentEntry& e = set.drivers[i];
+        if (e.done || (e.result != kSetupComponentIniMissing && e.result != kSetupFileMissing)) continue;
+        std::string recorded = ListValue(c, kSecComponent, (kDriverIdKey + std::string(e.name)).c_str());
+        std::string inf = recorded.empty() ? std::string()
+                                           : FindInstalledInf(FieldOf(recorded, 0), FieldOf(recorded, 1),
+                                                              FieldOf(recorded, 2));
+        if (inf.empty()) continue;
+        LogPrintf("[Driver]");
+        LogPrintf("  Name        : %s (recorded)", e.name);
+        LogPrintf("  InfFile     : %s", inf.c_str());
+        DriverRequest request{};
+        lstrcpynA(request.InfFile, inf.c_str(), sizeof request.InfFile);
+        lstrcpynA(request.TargetOS, FieldOf(recorded, 2).c_str(), sizeof request.TargetOS);
+        request.mode = kModeUninstall;
+        request.size = sizeof request;
+        uint32_t result = kSetupSuccess;
+        ZkSetupDriver(page, &request, &result);
+        LogPrintf("  (UNINSTALL) dwLastCode:%d", static_cast<int>(result));
+        if (result != kSetupSuccess && result != kSetupRestartRequired) continue;
+        e.result = result;
+        e.done = 1;
+        ReleaseDriverUser(set.application, e.registryName, FALSE);
+    }
+}
+
 // Each entry that failed and stays, drivers, services and programs in turn.
 template <typename Fn>
 void ForEachLeft(const ComponentSet& set, Fn fn) {
@@ -247,6 +298,7 @@ bool RemoveComponentsOf(HWND page, UninstallContext* c, UninstallSectionEntry& e
         return false;
     }
     RemoveServicesByRecordedName(*c, *set);
+    RemoveDriversByRecordedId(page, *c, *set);
     if (error->code != 0 && AnyLeft(*set)) {
         ReportLeftComponents(*c, *set);
         RecordFailure(&c->failure, kExitStepFailed);

@@ -58,8 +58,14 @@ uint32_t Flags(AutoPrinterRecord* r) {
     return r->flags;
 }
 
+// The pairs keep the spooler's whole names, which is what they are matched with; the helper
+// service's record holds shorter fields, so it is sent the names cut to fit them.
 void SendPairs(AutoPrinterRecord* r, uint16_t code) {
-    for (const PrinterPair& p : r->pairs) HelperPipeSend(code, p.driver.c_str(), p.port.c_str());
+    for (const PrinterPair& p : r->pairs) {
+        std::string driver = p.driver.substr(0, sizeof HelperPipeRecord::driver - 1);
+        std::string port = p.port.substr(0, sizeof HelperPipeRecord::port - 1);
+        HelperPipeSend(code, driver.c_str(), port.c_str());
+    }
 }
 
 void ClosePrinters(AutoPrinterRecord* r) {
@@ -99,9 +105,13 @@ size_t OpenPrinters(AutoPrinterRecord* r, bool reopen) {
             start = comma + 1;
         }
     }
+    size_t unwatched = 0;
     for (const LocalPrinter& p : Automation().localPrinters()) {
-        if (r->open.size() >= kMaxWatchedPrinters) break;
         if (!Wanted(r, p, manual)) continue;
+        if (r->open.size() >= kMaxWatchedPrinters) {
+            ++unwatched;
+            continue;
+        }
         OpenPrinter o;
         o.printer = Automation().openPrinter(p.name);
         if (!o.printer) continue;
@@ -112,6 +122,10 @@ size_t OpenPrinters(AutoPrinterRecord* r, bool reopen) {
         }
         o.jobs = Automation().firstJobBytes(o.printer);
         r->open.push_back(o);
+    }
+    if (unwatched) {
+        LogLine(r->logWindow, "  *** Auto Printer: %u printers not watched: %u at most ***",
+                static_cast<unsigned>(unwatched), static_cast<unsigned>(kMaxWatchedPrinters));
     }
     SendPairs(r, kHelperPipeAddPair);
     return r->open.size();
@@ -384,10 +398,6 @@ bool StartAutoPrinter(DeviceEntry* device, std::vector<PrinterPair> pairs, bool 
     r->manual = manual;
     r->manualNames = std::move(manualNames);
     r->manualCount = manualCount;
-    for (PrinterPair& p : r->pairs) {
-        if (p.driver.size() > 255) p.driver.resize(255);
-        if (p.port.size() > 31) p.port.resize(31);
-    }
     r->control = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     r->thread = r->control ? StartAutomationThread(AutoPrinterMain, r, StopPrinterThread, true) : nullptr;
     if (!r->thread) {

@@ -17,12 +17,16 @@ std::vector<RunningProcess> Processes() {
     std::vector<DWORD> ids(65535);
     DWORD bytes = 0;
     if (!EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) return found;
+    // The paths are compared whole with the watched ones: a program deeper than MAX_PATH
+    // would fail to be read in a MAX_PATH buffer, and so never be seen running.
+    std::vector<char> path(32768);
     for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ids[i]);
         if (!process) continue;
-        char path[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameA(process, 0, path, &size)) found.push_back({ids[i], path});
+        DWORD size = static_cast<DWORD>(path.size());
+        if (QueryFullProcessImageNameA(process, 0, path.data(), &size)) {
+            found.push_back({ids[i], std::string(path.data(), size)});
+        }
         CloseHandle(process);
     }
     return found;

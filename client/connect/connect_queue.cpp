@@ -29,6 +29,12 @@ constexpr SIZE_T kWorkerStackSize = 16384;
 constexpr DWORD kJoinLookMs = 50;
 // A send to this thread that no serving answers for this long is one this thread is inside.
 constexpr DWORD kHeldByHandlerMs = 1000;
+// The longest a join waits for a worker held elsewhere (a requester on another thread that
+// does not answer its phase): longer than the worker's longest own step, an exchange of 30 s.
+// The worker holds the library, so one left running ends on its own without harm.
+constexpr DWORD kJoinBoundMs = 35000;
+// Library lock: the worker a join gave up on, not waited for again until it has retired.
+HANDLE g_leftWorker = nullptr;
 
 bool QueueLive(HWND service) {
     LibraryLock lock;
@@ -268,6 +274,7 @@ HANDLE TakeRetiredWorkerLocked() {
     if (g_queue.workerRunning || !g_queue.worker) return nullptr;
     HANDLE ended = g_queue.worker;
     g_queue.worker = nullptr;
+    if (ended == g_leftWorker) g_leftWorker = nullptr;
     return ended;
 }
 
@@ -368,14 +375,25 @@ bool JoinConnectQueueWorker() {
     {
         LibraryLock lock;
         worker = g_queue.worker;
+        if (worker && worker == g_leftWorker) return false;
     }
     if (!worker) return true;
     // A phase sent to this thread is served here, unless this thread is inside its handler
     // already: then the send stays unanswered however long this waits.
     ULONGLONG heldSince = 0;
+    const ULONGLONG start = GetTickCount64();
     for (;;) {
         ServeSentMessages(0);
         if (WaitForSingleObject(worker, kJoinLookMs) != WAIT_TIMEOUT) break;
+        if (GetTickCount64() - start >= kJoinBoundMs) {
+            {
+                LibraryLock lock;
+                if (g_queue.worker == worker) g_leftWorker = worker;
+            }
+            LogLine(LogWindow(), "*** Connect worker still running after %lu ms: left to end on its own ***",
+                    static_cast<unsigned long>(kJoinBoundMs));
+            return false;
+        }
         bool heldHere;
         {
             LibraryLock lock;
@@ -395,6 +413,7 @@ bool JoinConnectQueueWorker() {
     }
     LibraryLock lock;
     if (g_queue.worker == worker) g_queue.worker = nullptr;
+    if (g_leftWorker == worker) g_leftWorker = nullptr;
     CloseHandle(worker);
     return true;
 }

@@ -31,7 +31,9 @@ bool ConnectQueueEnded(HWND service);
 // Waits until the worker thread, if any, has ended (after ReleaseConnectQueueWorker(true) or
 // the library's stop), serving what it sends to this thread's windows. No lock may be held.
 // Called from inside a phase handler (the worker waits for this very thread to return), it
-// cannot wait: it leaves the worker, which runs no further phase, and returns false.
+// cannot wait: it leaves the worker, which runs no further phase, and returns false. A worker
+// held elsewhere is waited for 35 s at most, then left to end on its own (logged; false), and
+// later joins of that same worker return false at once.
 bool JoinConnectQueueWorker();
 // True while a worker has the queue; the wait for that to end, false when it did not in `ms`.
 bool ConnectWorkerRuns();

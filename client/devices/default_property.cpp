@@ -99,14 +99,18 @@ int SetDefaultProperty(HWND, const PropertyInfo* property) {
     return 1;
 }
 
+// The new table is made whole before the old one goes: a table that cannot be made leaves
+// the old one in force.
 int SetDefaultPropertyTable(HWND, const PropertyInfoEx* list, uint32_t count, uint32_t value) {
-    LibraryLock lock;
-    FreeDefaultTableLocked();
-    if (!list || count == 0) return 1;
+    if (!list || count == 0) {
+        LibraryLock lock;
+        FreeDefaultTableLocked();
+        return 1;
+    }
     std::vector<PropertyInfoEx> table;
     try {
         table.resize(count);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return 0;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -118,6 +122,8 @@ int SetDefaultPropertyTable(HWND, const PropertyInfoEx* list, uint32_t count, ui
             return 0;
         }
     }
+    LibraryLock lock;
+    FreeDefaultTableLocked();
     g_defaultTable = std::move(table);
     g_defaultTableValue = value;
     return 1;

@@ -84,18 +84,21 @@ int DeviceSetInfo(HWND, HPnxDv device, const PropertyInfo* property) {
         FreePropertyInfoParts(&copy);
         return 0;
     }
-    FreePropertyInfoParts(device->property);
-    *device->property = copy;
     std::string key = DeviceKeyOfLocked(device);
     SettingsStore store = CurrentSettingsStore();
-    // A store that cannot take the settings is a failure: the client is told they were not kept.
-    bool kept = store.kind == qz::SettingsLocation::kNone ||
-                WriteDeviceProperties(&store, key.c_str(), device->info, device->property);
+    // Settings the store cannot take are refused whole: the client is told, and the device
+    // keeps the settings it had, which are the ones the store gives back later.
+    if (store.kind != qz::SettingsLocation::kNone && !WriteDeviceProperties(&store, key.c_str(), device->info, &copy)) {
+        FreePropertyInfoParts(&copy);
+        return 0;
+    }
+    FreePropertyInfoParts(device->property);
+    *device->property = copy;
     if (!(copy.property & kPropertyReconnect) || !(device->info->statusEx & kDeviceStatusExWrongDisconnect)) {
         ClearConnectMarkLocked(device, key);
     }
     if (!(copy.printer & kPrinterAutoPrinter)) device->pending &= static_cast<uint16_t>(~kPendingAutoPrinter);
-    return kept ? 1 : 0;
+    return 1;
 }
 
 int DeviceComPort(HWND, HPnxDv device, ComPortInfo* out) {

@@ -121,6 +121,12 @@ void LogAddresses(HWND service, const uint32_t* addresses, size_t count) {
     }
 }
 
+void LogRefusedAddresses(HWND service, size_t given, size_t kept) {
+    if (given <= kept) return;
+    LogLine(service, "  *** Refused %u addresses: the list holds %u at most ***", static_cast<unsigned>(given - kept),
+            static_cast<unsigned>(kMaxBroadcastAddresses));
+}
+
 int GetFromIni(const qz::SettingsLocation& store, uint32_t* array, size_t capacity, uint32_t* count) {
     std::vector<std::pair<size_t, uint32_t>> found;
     size_t looked = ReadIniList(store, capacity, found);
@@ -314,6 +320,7 @@ int WriteBroadcastAddresses(HWND service, const uint32_t* array, uint32_t count)
     int result = store.ini() ? SetInIni(store, array, kept) : SetInRegistry(store, array, kept);
     LogLine(service, "PnxSetBroadcastAddr(%d) : Count = %u", result, static_cast<unsigned>(kept));
     LogAddresses(service, array, kept);
+    LogRefusedAddresses(service, count, kept);
     return result;
 }
 
@@ -326,5 +333,6 @@ int ReplaceMemoryBroadcastAddresses(HWND service, const uint32_t* array, uint32_
     }
     LogLine(service, "PnxSetBroadcastAddrMemory() : Count = %u", static_cast<unsigned>(list.size()));
     LogAddresses(service, list.data(), list.size());
+    LogRefusedAddresses(service, array ? count : 0, list.size());
     return result;
 }

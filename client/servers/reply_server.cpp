@@ -34,6 +34,10 @@ void ServerFromParsedReply(const SearchReply& reply, ReplyServer* server) {
 bool ServerAddressFits(uint32_t ipv4, bool acceptNone, const std::vector<LocalAddress>& locals) {
     if (ipv4 == 0) return acceptNone;
     if (!Ipv4UnicastHost(ipv4)) return false;
+    // 127.0.0.0/8 is this PC's own loopback: never a server on the LAN.
+    uint8_t first;
+    std::memcpy(&first, &ipv4, sizeof first);
+    if (first == 127) return false;
     for (const LocalAddress& local : locals) {
         if (local.mask == 0 || local.mask == 0xFFFFFFFFu) continue;
         if ((ipv4 & local.mask) != (local.address & local.mask)) continue;

@@ -20,7 +20,7 @@ struct ReplyServer {
 // (No Device) of a new server is set by the caller.
 void ServerFromParsedReply(const SearchReply& reply, ReplyServer* server);
 
-// An address a server can have (network byte order): a host address that is not a directed
-// broadcast or the network address of one of the segments of `locals` (this PC's). 0 is "no
-// address", taken only with `acceptNone`.
+// An address a server can have (network byte order): a host address outside the loopback
+// network that is not a directed broadcast or the network address of one of the segments of
+// `locals` (this PC's). 0 is "no address", taken only with `acceptNone`.
 bool ServerAddressFits(uint32_t ipv4, bool acceptNone, const std::vector<LocalAddress>& locals);

@@ -291,18 +291,22 @@ uint8_t CommunicateMode() {
     return g_lib.properties.communicateMode;
 }
 
-// Steps 4-6: filter set A, the detected-server list, filter set B.
-bool PassesFilters(HWND service, const SearchReply& reply, uint32_t ipv4) {
+// Steps 4-6: filter set A, the detected-server list, filter set B. A server the full
+// detected-server list cannot take is counted in the batch and still goes on to filter set B.
+bool PassesFilters(HWND service, const SearchReply& reply, uint32_t ipv4, ServerBatch& batch) {
     std::string ipText = Ipv4Text(ipv4);
     std::string hardware = HardwareAddressText(reply.hardwareAddress);
     if (!SearchFilterAccepts(kFilterSetA, ipText.c_str(), hardware.c_str(), reply.model)) return false;
-    if (!DetectedServerKnown(service, hardware.c_str())) {
-        DetectedServer detected = {};
-        detected.ipAddress = ipv4;
-        std::memcpy(detected.hardwareAddress, reply.hardwareAddress, sizeof detected.hardwareAddress);
-        CopyCut(FieldText(reply.hostName), detected.hostName);
-        CopyCut(FieldText(reply.model), detected.modelName);
-        AddDetectedServer(service, detected);
+    bool detected = DetectedServerKnown(service, hardware.c_str());
+    if (!detected && DetectedServerCount(service) >= kMaxDetectedServers) {
+        batch.DetectedRefused();
+    } else if (!detected) {
+        DetectedServer row = {};
+        row.ipAddress = ipv4;
+        std::memcpy(row.hardwareAddress, reply.hardwareAddress, sizeof row.hardwareAddress);
+        CopyCut(FieldText(reply.hostName), row.hostName);
+        CopyCut(FieldText(reply.model), row.modelName);
+        AddDetectedServer(service, row);
     }
     return SearchFilterAccepts(kFilterSetB, ipText.c_str(), hardware.c_str(), reply.model);
 }
@@ -313,6 +317,10 @@ ServerBatch::~ServerBatch() {
     if (list && added_ > 0) SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareServerRows));
     if (refused_ > 0) {
         LogLine(service_, "  *** Refused %d new servers: the list holds %d at most ***", refused_, kMaxListedServers);
+    }
+    if (detectedRefused_ > 0) {
+        LogLine(service_, "  *** Refused %d detected servers: the list holds %d at most ***", detectedRefused_,
+                kMaxDetectedServers);
     }
 }
 
@@ -355,9 +363,7 @@ int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, Ser
     // that never answered, or to many.
     uint32_t named = 0;
     if (length >= kReplyIpv4Offset + sizeof named) std::memcpy(&named, reply + kReplyIpv4Offset, sizeof named);
-    // This PC's own loopback is never a server on the LAN.
-    bool loopback = (ntohl(named) >> 24) == 127;
-    if ((named != 0 && named != from.ipv4.sin_addr.s_addr) || loopback) {
+    if (named != 0 && named != from.ipv4.sin_addr.s_addr) {
         LogLine(window, "  *** Refused reply: names %s, came from %s ***", Ipv4Text(named).c_str(),
                 Ipv4Text(from.ipv4.sin_addr.s_addr).c_str());
         return 0;
@@ -377,7 +383,9 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
     }
     if (!parsed.versionValid || !ReplyVersionAccepted(parsed.version)) return 0;
     HWND service = server ? server->owner : window;
-    if (!PassesFilters(service, parsed, ipv4)) return 0;
+    ServerBatch own(service);
+    ServerBatch& taking = batch ? *batch : own;
+    if (!PassesFilters(service, parsed, ipv4, taking)) return 0;
 
     ReplyServer next;
     ServerFromParsedReply(parsed, &next);
@@ -385,10 +393,7 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
 
     std::string hardware = HardwareAddressText(parsed.hardwareAddress);
     ServerEntry* known = FindServerByHardwareText(service, hardware.c_str());
-    if (!known) {
-        ServerBatch own(service);
-        return AddNewServer(service, next, sourcePort, batch ? *batch : own);
-    }
+    if (!known) return AddNewServer(service, next, sourcePort, taking);
     int taken = RefreshServer(known->serverWindow ? known->serverWindow : service, known, next, sourcePort);
     if (!ServerEntryListed(service, known)) return taken;
     LibraryLock lock;

@@ -44,8 +44,8 @@ void DestroyServerWindow(HWND service, ServerEntry* entry);
 constexpr int kMaxListedServers = 256;
 
 // Search replies taken one after another on one notice. The list is sorted once, when the
-// batch ends, instead of after every new server; replies refused because the list was full
-// are logged then, once, with their count.
+// batch ends, instead of after every new server; replies refused because the server list or
+// the detected-server list was full are logged then, once per list, with their count.
 class ServerBatch {
 public:
     explicit ServerBatch(HWND service) : service_(service) {}
@@ -55,11 +55,13 @@ public:
 
     void Added() { ++added_; }
     void Refused() { ++refused_; }
+    void DetectedRefused() { ++detectedRefused_; }
 
 private:
     HWND service_;
     int added_ = 0;
     int refused_ = 0;
+    int detectedRefused_ = 0;
 };
 
 // Takes one search reply (accepted by type and rule on receipt) for `window`: the service

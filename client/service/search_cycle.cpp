@@ -61,6 +61,9 @@ bool RemoteDesktopCheck(HWND service, const char* heading) {
     for (size_t i = 0; i < addresses.size(); ++i) {
         LogLine(service, "  (%u) %s", static_cast<unsigned>(i + 1), Ipv4Text(addresses[i]).c_str());
     }
+    if (addresses.size() > kMaxBroadcastAddresses) {
+        LogLine(service, "  *** Searched the first %u addresses only ***", static_cast<unsigned>(kMaxBroadcastAddresses));
+    }
     if (!MarkServersOutsideList(service, addresses)) return false;
     LostServerSweep(service);
     return true;

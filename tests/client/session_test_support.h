@@ -116,6 +116,16 @@ protected:
         return nullptr;
     }
 
+    // A server moved to `address` (network byte order) once it is made: the tests' stand-ins
+    // listen on the loopback network, which no search reply may name.
+    ServerEntry* AddServerAt(const ReplyBuilder& reply, uint32_t address, uint16_t rwpPort = 19540) {
+        ServerEntry* server = AddServer(reply, rwpPort);
+        if (!server) return nullptr;
+        LibraryLock lock;
+        server->record->info->ipAddress = address;
+        return server;
+    }
+
     DeviceEntry* AddDevice(ServerEntry* server, const TestDeviceSpec& spec) {
         TestDevice& d = devices.emplace_back();
         d.name = spec.name;

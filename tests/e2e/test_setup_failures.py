@@ -11,6 +11,7 @@ from test_setup_silent import PRODUCT_KEY, SERVICE, Setup, fresh_box, screen  # 
 from test_setup_walk import edited_copy
 from test_uninstall_acceptance import (Snapshot, Uninstaller, assert_only_known_left, not_scheduled,
                                        scheduled_deletions, start_session)
+import simctl
 import utility_rig as rig
 
 import pytest
@@ -72,6 +73,16 @@ CASES = [
       "\"C:\\Program Files\\Orvik\\Quelbo Plus\\QuelboZovu.exe\" -m Result = 0"]),
     ("com_port_driver_missing", (), {}, remove("Drivers\\zkspe\\zkspe.inf"), STEP_FAILED,
      ["[MessageBox] : MESSAGE_11(Zkspe)", "  Component Error.", UNDONE, "  (UNINSTALL) dwLastCode:0"]),
+    # Entries the setup refuses or cannot carry out fail their step after the files are copied.
+    ("shortcut_leaves_its_folder", (), {os.path.join("English", "Setup.ini"): lambda t: t.replace(
+        "SHORTCUT_001=", "SHORTCUT_002=QuelboZovu.exe;..\\..\\StartUp;Evil\r\nSHORTCUT_001=")}, None, STEP_FAILED,
+     ["  --> Path Error(0x000000a1): the shortcut leaves its folder", "  Shortcut Error.", "  Copy File Error.", UNDONE]),
+    ("registry_value_at_a_hive_root", (), {"CopyFile.ini": lambda t: t.replace(
+        "REGEX_00=", "REGEX_01=COMMON;HCU;\\;QzRootValueE2E;SZ;x\r\nREGEX_00=")}, None, STEP_FAILED,
+     ["  --> Refused: a value at the root of a hive", "  Registry Entry Error.", UNDONE]),
+    ("versioned_file_missing", (), {"CopyFile.ini": lambda t: t.replace(
+        "FILE_013=", "VERFILE_000=QzMissing.dll;Files;\\;FORCE\r\nFILE_013=")}, None, STEP_FAILED,
+     ["    --> Install Error(0x00000002)", "  Check File Error.", UNDONE]),
 ]
 
 
@@ -111,18 +122,16 @@ def test_failed_setups_leave_the_prefix_as_it_was(box, before):
 
 
 DRIVERS = ("Zkspe", "Zkhidflt", "Zkuptp")
-# What was deleted by hand from the install folder, and why each driver then stays.
-HAND_DELETED = [
-    ("Drivers", "The file does not exist."),
-    ("Component.ini", "The component information file does not exist."),
-]
+# What was deleted by hand from the install folder.
+HAND_DELETED = ("Drivers", "Component.ini")
 
 
-@pytest.mark.parametrize("deleted,reason", HAND_DELETED, ids=[d[0] for d in HAND_DELETED])
-def test_removal_after_a_hand_deletion_removes_the_rest(box, before, deleted, reason):
-    """Part of the install deleted by hand: what cannot be removed is named, everything else
-    recorded goes (the helper service by the name the setup recorded), and the removal ends
-    with the failure code."""
+@pytest.mark.parametrize("deleted", HAND_DELETED)
+def test_removal_after_a_hand_deletion_removes_the_rest(box, before, deleted):
+    """Part of the install deleted by hand: the helper service goes by the name the setup
+    recorded, each driver through the installed copy of its package found by the id the setup
+    recorded, and the prefix is left as it was before the install."""
+    start = Snapshot(box)
     run = Setup(box, os.path.join(box.root, "setup"), ("-k", "-Dlog"))
     assert run.wait(180) == 0, run.log()
     path = box.installed(deleted)
@@ -131,16 +140,45 @@ def test_removal_after_a_hand_deletion_removes_the_rest(box, before, deleted, re
     code = removal.proc.wait(timeout=180)
     stage_two = removal.wait_for_stage_two()
     log = removal.log()
-    assert code == STEP_FAILED, (code, log)
+    assert code == 0, (code, log)
     for driver in DRIVERS:
-        assert "  Not removed: %s (%s)" % (driver, reason) in log, log
-    assert not any(line.startswith("  Not removed: Helper") for line in log), log
-    assert "[MessageBox] : MESSAGE_10(%s)" % ", ".join(DRIVERS) in log, log
+        assert "  Name        : %s (recorded)" % driver in log, log
+    assert not any(line.startswith("  Not removed: ") for line in log), log
     assert "  Finish !!" in stage_two, stage_two
     assert not os.path.exists(box.installed())
     assert rig.reg(box, "query", PRODUCT_KEY)[0] != 0
     assert "RUNNING" not in box.run("sc", "query", SERVICE).stdout.decode("latin-1")
     assert rig.reg(box, "query", r"HKLM\System\CurrentControlSet\Services" "\\" + SERVICE)[0] != 0
+    after = Snapshot(box)
+    differences = start.differences(after)
+    assert_only_known_left(differences, not_scheduled(differences, box, scheduled_deletions(after)))
+
+
+def test_a_connected_device_stops_setup_and_removal_before_anything_changes(box, before, paths):
+    """A device connected to the bus driver of the installed suite: a silent setup over it and a
+    silent removal both end with the check's code and leave the suite as it is; once the device
+    is gone the removal goes through."""
+    run = Setup(box, os.path.join(box.root, "setup"), ("-k", "-Dlog"))
+    assert run.wait(180) == 0, run.log()
+    bridge = simctl.BusBridge(box.wine_run, os.path.join(paths.bin, "zkuptp_bridge.exe"))
+    try:
+        assert bridge.ask("attach 10.77.0.5 1-2 USB\\VID_04B8&PID_0005\\5&1&0&1") == "OK"
+        again = Setup(box, os.path.join(box.root, "setup"), ("-k", "-Dlog"))
+        assert again.wait(180) == CHECK_FAILED, again.log()
+        assert "  Connect. ([MessageBox] : MESSAGE_16)" in again.log(), again.log()
+        assert "*** Copy Files ***" not in again.log()
+        removal = Uninstaller(box, ("-s", "-t", "-dlog"))
+        assert removal.proc.wait(timeout=180) == CHECK_FAILED, removal.log()
+        assert "  Component Error(1)." in removal.log(), removal.log()
+        assert os.path.isfile(box.installed("Uninstall", "Remvane.exe"))
+        assert rig.reg(box, "query", PRODUCT_KEY)[0] == 0
+        assert bridge.ask("detach 10.77.0.5 1-2") == "OK"
+    finally:
+        bridge.close()
+    removal = Uninstaller(box, ("-s", "-t", "-dlog"))
+    assert removal.proc.wait(timeout=180) == 0, removal.log()
+    assert "  Finish !!" in removal.wait_for_stage_two()
+    assert not os.path.exists(box.installed())
 
 
 def test_install_without_arp_entry_is_removed_whole(box, before):

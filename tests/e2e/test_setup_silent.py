@@ -126,9 +126,12 @@ def fresh_box(paths, name):
     # A bus driver file of a version the utility accepts.
     rig.set_driver_version(paths, "3.3.0.0", os.path.join(root, "setup", "Drivers", "zkuptp", "zkuptp.sys"))
     fresh = FreshPrefix(paths, root)
-    started = fresh.run("cmd", "/c", "exit", timeout=300)
-    with open(os.path.join(root, "prefix.stderr"), "wb") as f:
-        f.write(started.stderr)
+    # The prefix's first program starts its wineserver, services and driver hosts, which write
+    # Wine's messages (a crash's among them) where it writes: a file that outlives the start.
+    with open(os.path.join(root, "prefix.stderr"), "wb") as stderr:
+        started = subprocess.run([fresh.wine_run, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=stderr, timeout=300,
+                                 env=dict(os.environ, WINEPREFIX=fresh.prefix))
     assert started.returncode == 0
     return fresh
 

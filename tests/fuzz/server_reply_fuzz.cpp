@@ -1,7 +1,8 @@
 // Feeds arbitrary search replies, and this PC's segments, to what makes a server of a reply:
-// the address check and the information block. An accepted address names one host outside
-// every segment's broadcast and network address; every text of the block is terminated in
-// its field, the extra data inside theirs, and the words only hold the bits they can.
+// the address check and the information block. An accepted address names one host outside the
+// loopback network and every segment's broadcast and network address; every text of the block
+// is terminated in its field, the extra data inside theirs, and the words only hold the bits
+// they can.
 //
 // Input: one byte of set-up (bit 0: replies without an address are taken; bits 1-2: the count
 // of segments), 8 bytes per segment (address, mask, network byte order), then the reply.
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ServerAddressFits(ipv4, acceptNone, locals)) {
         const uint32_t host = HostOrder(ipv4);
         Check(ipv4 != 0 || acceptNone);
-        if (ipv4 != 0) Check(host >> 24 != 0 && host >> 24 < 224);
+        if (ipv4 != 0) Check(host >> 24 != 0 && host >> 24 != 127 && host >> 24 < 224);
         for (const LocalAddress& local : locals) {
             const uint32_t mask = HostOrder(local.mask);
             if (ipv4 == 0 || mask == 0 || mask == 0xFFFFFFFFu) continue;

@@ -32,7 +32,7 @@ TEST_F(PairTableTest, FindsDriverInAnyCaseButPortExactly) {
     EXPECT_EQ(PairRowCount(list_), 0);
 }
 
-TEST_F(PairTableTest, KeepsFullLengthTexts) {
+TEST_F(PairTableTest, KeepsFullLengthTextsAndFindsLongerNamesByWhatARecordCarries) {
     std::string driver(255, 'd');
     std::string port(31, 'p');
     AddPairRow(list_, 0, driver.c_str(), port.c_str());
@@ -41,6 +41,10 @@ TEST_F(PairTableTest, KeepsFullLengthTexts) {
     int row = -1;
     EXPECT_EQ(FindPairRow(list_, driver.c_str(), port.c_str(), &row), 1);
     EXPECT_EQ(row, 0);
+    EXPECT_EQ(FindPairRow(list_, driver.c_str(), port.substr(1).c_str(), &row), 0);
+    // The spooler's own names of a printer on a long port: the record carried their first
+    // 255 and 31 characters.
+    EXPECT_EQ(FindPairRow(list_, (driver + "xyz").c_str(), (port + "-long-port-name").c_str(), &row), 1);
 }
 
 }  // namespace

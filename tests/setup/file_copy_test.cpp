@@ -42,10 +42,7 @@ const char kCopyFile[] =
 const char kMessage[] =
     "[FONT]\r\nSTANDARD=Tahoma,8,DEFAULT,NORMAL\r\n[LIST]\r\nLIST_00=Client\r\n"
     "[Client_COMMON]\r\nSHORTCUT_000=readme.txt;Sub;Read me;About the client;-x 1\r\n"
-    "SHORTCUT_001=unlisted.exe;;Nothing\r\nINTERNET_000=Site.url;;http://127.0.0.1/\r\n"
-    // Names that would leave the Start-menu folder: nothing made, nothing recorded.
-    "SHORTCUT_002=readme.txt;..\\Out;Evil\r\nSHORTCUT_003=readme.txt;;..\\Evil\r\n"
-    "INTERNET_001=..\\Evil.url;;http://127.0.0.1/\r\n";
+    "SHORTCUT_001=unlisted.exe;;Nothing\r\nINTERNET_000=Site.url;;http://127.0.0.1/\r\n";
 
 // The version service of a test: every file is in use, with the answers the case gives.
 class FakeVersionInstall final : public VersionInstallService {
@@ -166,6 +163,24 @@ TEST_F(FileCopy, ThreePassesRecordWhatWasInstalledOnce) {
     link->Release();
     CoUninitialize();
     EXPECT_EQ(ListValue(shortcuts[1], "InternetShortcut", "URL"), "http://127.0.0.1/");
+}
+
+// A shortcut whose names would leave the Start-menu folder, or that cannot be saved, fails the
+// copy step: nothing is made outside, and the shortcuts made before it are recorded for the undo.
+TEST_F(FileCopy, ARefusedOrUnsavedShortcutFailsTheStep) {
+    const std::string last = "INTERNET_000=Site.url;;http://127.0.0.1/";
+    for (const std::string& entry : std::vector<std::string>{"SHORTCUT_002=readme.txt;..\\Out;Evil", "SHORTCUT_002=readme.txt;;..\\Evil",
+                                    "SHORTCUT_002=readme.txt;;" + script_ / "Evil", "INTERNET_001=..\\Evil.url;;http://127.0.0.1/",
+                                    "INTERNET_001=Sub\\..\\..\\Evil.url;;http://127.0.0.1/", "SHORTCUT_002=readme.txt;;Bad|Name"}) {
+        SCOPED_TRACE(entry);
+        std::string text = kMessage;
+        text.replace(text.find(last), last.size(), last + "\r\n" + entry);
+        WriteFileText(script_ / "English\\Setup.ini", text);
+        DeleteFileA(list_.c_str());
+        EXPECT_EQ(CopyFiles(nullptr, &g_setup), 0);
+        // The shell links come before the internet shortcuts.
+        EXPECT_EQ(ListValues(list_, "SHORTCUT", "SHORTCUT_%03d").size(), entry[0] == 'S' ? 1u : 2u);
+    }
     for (const char* outside : {"Out", "Evil.lnk", "Evil.url"}) EXPECT_FALSE(Exists(script_ / outside)) << outside;
 }
 
@@ -191,6 +206,8 @@ TEST_F(FileCopy, AnEntryWhoseFoldersCannotBeMadeFailsTheStep) {
         {plain, "FILE_000=..\\..\\a.dll;bin;\\Libs", CopyFiles},
         {plain, "FILE_000=..\\bin\\a.dll;bin;\\Libs", CopyFiles},
         {plain, "FILE_000=" + script_ / "bin\\a.dll;bin;\\Libs", CopyFiles},
+        // A wildcard over a source folder that is not there.
+        {plain, "FILE_000=*.dll;gone;\\Libs", CopyFiles},
         {versioned, "VERFILE_000=..\\bin\\ver.dll;bin;\\;FORCE", CopyFilesEx},
         {versioned, "VERFILE_000=ver.dll;bin;\\" + tooLong + ";FORCE", CopyFilesEx},
     };
@@ -221,6 +238,12 @@ TEST_F(FileCopy, InUseFilesAndProtection) {
         {kProtectKeepNewer, true, VIF_FILEINUSE | VIF_SRCOLD, 2, false},
         {kProtectAsk, true, VIF_FILEINUSE | VIF_SRCOLD, 1, false},
         {kProtectForce, false, 0, 2, false},
+        // The service did not install the file: a missing source, a destination it cannot write.
+        {kProtectForce, false, VIF_CANNOTREADSRC, 0, false},
+        {kProtectKeepNewer, false, VIF_ACCESSVIOLATION | VIF_SRCOLD, 0, false},
+        {kProtectKeepNewer, false, VIF_SRCOLD | VIF_MISMATCH, 2, false},
+        // What an in-use file makes the service say as well: the replacement deals with it.
+        {kProtectForce, true, VIF_FILEINUSE | VIF_CANNOTDELETE, 2, true},
         // The copy into the Windows folder or the scheduled move fails: no restart, a failure.
         {kProtectForce, true, VIF_FILEINUSE, 0, false, false},
         {kProtectForce, true, VIF_FILEINUSE, 0, false, true, FALSE},

@@ -1,6 +1,8 @@
 #include "monitor_install.h"
 
 #include "application_records.h"
+#include "install_undo.h"
+#include "monitor_steps.h"
 #include "fake_spooler.h"
 #include "test_script.h"
 
@@ -79,6 +81,56 @@ TEST_F(OtherOldMonitor, IsIgnored) {
     Start();
     EXPECT_EQ(RemoveOldMonitor(nullptr, &g_setup, &g_setup.applications[0], "unflist.ini"), 0);
     EXPECT_EQ(g_setup.applications[0].alreadyInstalled, 0u);
+}
+
+class AddedMonitor : public MonitorInstall {
+protected:
+    AddedMonitor() : MonitorInstall("[Client_MONITOR]\r\nOS_WINNT=" + Name() + "\r\nDLLNAME=qzmon.dll\r\n") {}
+    ~AddedMonitor() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, MonitorKeyPath(Name().c_str()).c_str()); }
+    static std::string Name() { return "QzUndoMonitor" + std::to_string(GetCurrentProcessId()); }
+};
+
+// A failed install takes away the monitor it added and the port it made for the server; an
+// application installed before keeps its monitor, which its records still describe.
+TEST_F(AddedMonitor, AFailedInstallTakesItAwayWithItsPorts) {
+    for (bool installedBefore : {false, true}) {
+        SCOPED_TRACE(installedBefore);
+        Start();
+        std::string key = MonitorKeyPath(Name().c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+        FakeSpooler spooler(key + "\\Ports");
+        g_setup.serverAddressGiven = 1;
+        snprintf(g_setup.serverAddress, sizeof g_setup.serverAddress, "0080926A1B2C");
+        snprintf(g_setup.hostAddress, sizeof g_setup.hostAddress, "10.77.0.50");
+        ASSERT_EQ(CheckPortMonitor(nullptr, &g_setup), 1);
+        ASSERT_EQ(SetPortMonitorInfo(nullptr, &g_setup), 1);
+        std::string port = g_setup.createdPortName;
+        ASSERT_FALSE(port.empty());
+        ASSERT_EQ(MonitorPortExists(Name().c_str(), port.c_str()), 1);
+        g_setup.applications[0].alreadyInstalled = installedBefore ? 1 : 0;
+        UndoInstall(nullptr, &g_setup);
+        EXPECT_EQ(spooler.monitors.count(Name()), installedBefore ? 1u : 0u);
+        EXPECT_EQ(MonitorPortExists(Name().c_str(), port.c_str()), installedBefore ? 1 : 0);
+        FreeApplicationInfo(&g_setup);
+    }
+}
+
+// A monitor there before the run, taken down to be replaced, goes back with its port when the
+// run fails before it was added again.
+TEST_F(AddedMonitor, AFailedReinstallPutsBackTheMonitorItTookDown) {
+    Start();
+    std::string key = MonitorKeyPath(Name().c_str());
+    FakeSpooler spooler(key + "\\Ports");
+    spooler.monitors.insert(Name());
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, (key + "\\Ports\\p1").c_str(), "HostName", REG_SZ, "10.77.0.9", 10);
+    g_setup.applications[0].alreadyInstalled = 1;
+    ASSERT_EQ(CheckPortMonitor(nullptr, &g_setup), 1);
+    ASSERT_EQ(GetPortMonitorInfo(nullptr, &g_setup), 1);
+    ASSERT_EQ(spooler.monitors.count(Name()), 0u);
+    ASSERT_EQ(MonitorPortExists(Name().c_str(), "p1"), 0);
+    UndoInstall(nullptr, &g_setup);
+    EXPECT_EQ(spooler.monitors.count(Name()), 1u);
+    EXPECT_EQ(MonitorPortExists(Name().c_str(), "p1"), 1);
 }
 
 }  // namespace

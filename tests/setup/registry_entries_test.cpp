@@ -87,11 +87,14 @@ TEST_F(ScriptRegistry, EntriesWrittenByTheirFormsAndProtected) {
     EXPECT_EQ(Write("COMMON" + k + "Path;SZ;\\QuelboZovu.exe,0;C"), 1);
     EXPECT_EQ(Write("COMMON" + k + "Folder;EXPAND_SZ;\\QuelboZovu.exe;F"), 1);
     EXPECT_EQ(Write("COMMON" + k + "Unknown;SZ;\\other.exe;C"), 1);
-    EXPECT_EQ(Write("XP" + k + "Skipped;SZ;x"), 0);
-    EXPECT_EQ(Write("COMMON;HKLM;" + key_ + ";Bad;SZ;x"), 0);
+    EXPECT_EQ(Write("XP" + k + "Skipped;SZ;x"), 0) << "not for this system";
+    // Refused, which fails the install step: no such root or type, not a whole entry, a value at
+    // the root of a hive.
     std::string rootName = "QzRootValue" + std::to_string(GetCurrentProcessId());
-    for (const char* key : {"", "\\", " "}) {
-        EXPECT_EQ(Write(std::string("COMMON;HCU;") + key + ";" + rootName + ";SZ;x"), 0) << "at the hive's root";
+    for (const std::string& refused : std::vector<std::string>{"COMMON;HKLM;" + key_ + ";Bad;SZ;x", "COMMON" + k + "Bad;TEXT;x", "COMMON" + k + "Bad",
+                                      "COMMON;HCU;;" + rootName + ";SZ;x", "COMMON;HCU;\\;" + rootName + ";SZ;x",
+                                      "COMMON;HCU; ;" + rootName + ";SZ;x"}) {
+        EXPECT_EQ(Write(refused), -1) << refused;
     }
     EXPECT_NE(RegGetValueA(HKEY_CURRENT_USER, nullptr, rootName.c_str(), RRF_RT_ANY, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
@@ -110,7 +113,7 @@ TEST_F(ScriptRegistry, EntriesWrittenByTheirFormsAndProtected) {
     EXPECT_STREQ(data.c_str(), "C:\\Inst\\Tools");
     Read("Unknown", data);
     EXPECT_STREQ(data.c_str(), "\\other.exe");
-    EXPECT_EQ(Read("Skipped", data), static_cast<DWORD>(REG_NONE));
+    for (const char* name : {"Skipped", "Bad"}) EXPECT_EQ(Read(name, data), static_cast<DWORD>(REG_NONE)) << name;
 
     // A value the user changed stays under PROTECT; without it the script's value returns.
     RegSetKeyValueA(HKEY_CURRENT_USER, key_.c_str(), "Count", REG_DWORD, "\x07\0\0\0", 4);

@@ -132,7 +132,8 @@ TEST(MonitorSteps, StatusMonitorsStopAndStart) {
                            "[HUNG_MONITOR]\r\nMONITOR_00=hung.exe;" + hung + ";5;QzHung\r\n"
                            "[BAD_MONITOR]\r\nMONITOR_00=a.exe;" + cls + ";-1008;QzA\r\nMONITOR_01=a.exe;" + cls +
                            ";4294966288;QzA\r\nMONITOR_02=a.exe;" + cls + ";31745;QzA\r\nMONITOR_03=a.exe;" + cls +
-                           ";5x;QzA\r\n");
+                           ";5x;QzA\r\n[GOOD_MONITOR]\r\nMONITOR_00=missing.exe;" + cls + ";5;QzMissing" + cls +
+                           "\r\nMONITOR_01=setupcommon_test_service.exe;" + cls + ";5;QzRun" + cls + ";-tray\r\n");
     {
         // Offsets that are no message of the monitor's own (WM_CLOSE, past WM_APP, no number)
         // send nothing.
@@ -159,17 +160,18 @@ TEST(MonitorSteps, StatusMonitorsStopAndStart) {
     std::string uninstallIni = dir / "Uninstall.ini";
     std::string folder = BesideTheTests("");
     folder.pop_back();
-    StartStatusMonitors(
-        nullptr,
-        [&](const char* file) {
-            std::string name(file);
-            if (name == "missing.exe") return std::string();
-            return name == "long.exe" ? folder + "\\" + std::string(250 - folder.size(), 'f') : folder;
-        },
-        "QZAPP_MONITOR", ini.c_str(), "MONITOR", uninstallIni.c_str());
+    auto installedFolder = [&](const char* file) {
+        std::string name(file);
+        if (name == "missing.exe") return std::string();
+        return name == "long.exe" ? folder + "\\" + std::string(250 - folder.size(), 'f') : folder;
+    };
+    // A file outside its folder or a path too long to hold: refused before anything starts.
+    EXPECT_FALSE(StartStatusMonitors(nullptr, installedFolder, "QZAPP_MONITOR", ini.c_str(), "MONITOR",
+                                     uninstallIni.c_str()));
+    for (const char* name : {"QzUp", "QzLong", "QzRun"}) EXPECT_EQ(GetString(run, (name + cls).c_str()), "") << name;
+    EXPECT_TRUE(StartStatusMonitors(nullptr, installedFolder, "GOOD_MONITOR", ini.c_str(), "MONITOR",
+                                    uninstallIni.c_str()));
     EXPECT_EQ(GetString(run, ("QzMissing" + cls).c_str()), "");  // not installed: no Run value
-    EXPECT_EQ(GetString(run, ("QzUp" + cls).c_str()), "");       // a file outside its folder
-    EXPECT_EQ(GetString(run, ("QzLong" + cls).c_str()), "");     // a path too long to hold
     EXPECT_EQ(GetString(run, ("QzRun" + cls).c_str()),
               "\"" + BesideTheTests("setupcommon_test_service.exe") + "\" -tray");
     char recorded[512] = "";

@@ -197,6 +197,28 @@ TEST_F(Removal, ItemsGoExceptWhatStageTwoTakesAndFoldersAboveTheRecordedOnesStay
     EXPECT_NE(log.find("    --> Error: 0x00000002\r\n", gone), std::string::npos) << "a file already gone is skipped";
 }
 
+// A recorded file that cannot be deleted (held open by another program) stays, is named in the
+// log, and the removal goes on with the rest and ends with the failed step's code; a file
+// already gone is no failure.
+TEST_F(Removal, AFileThatCannotBeDeletedIsNamedAndFailsTheRemoval) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        CreateDirectoryA((install_ + "\\Themes").c_str(), nullptr);
+        WriteFileText(install_ + "\\a.exe", "x");
+        WriteFileText(install_ + "\\Themes\\t.dll", "x");
+        context_.failure = 0;
+        DeleteFileA(stepLog_.c_str());
+        qz::FileHandle open(held ? CreateFileA((install_ + "\\a.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, 0, nullptr)
+                                 : INVALID_HANDLE_VALUE);
+        EXPECT_EQ(DeleteInstalledItems(nullptr, &context_), 1);
+        EXPECT_EQ(Exists(install_ + "\\a.exe"), held);
+        EXPECT_FALSE(Exists(install_ + "\\Themes\\t.dll"));
+        EXPECT_EQ(context_.failure, held ? static_cast<uint32_t>(kExitStepFailed) : 0u);
+        EXPECT_EQ(ReadFileText(stepLog_).find("  Not removed: " + install_ + "\\a.exe\r\n") != std::string::npos, held);
+    }
+}
+
 TEST_F(Removal, SharedFilesStayWhileAnotherProductOfTheCompanyRemains) {
     MakeKey(HKEY_LOCAL_MACHINE, "Software\\" + company_ + "\\Prod");
     MakeKey(HKEY_LOCAL_MACHINE, "Software\\" + company_ + "\\Another");

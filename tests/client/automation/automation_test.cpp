@@ -219,6 +219,20 @@ TEST_F(Automation, PrintersThatDoNotOpenTurnAutoPrinterOffAndOnlySixtyThreeAreWa
     EXPECT_EQ(none->property->printer & kPrinterManualList, 0);
 }
 
+// The helper service's record holds 255 characters of a driver and 31 of a port; the spooler's
+// names may be longer, and are matched whole.
+TEST_F(Automation, PrintersWithNamesLongerThanTheHelperRecordsFieldsAreWatched) {
+    FakeSpooler::Install(1);
+    FakeSpooler::Printer& printer = FakeSpooler::printers[0];
+    printer.driver = std::string(259, 'd');
+    printer.port = "IP_" + std::string(42, 'p');
+    DeviceEntry* device = PrinterDevice(0);
+    ASSERT_TRUE(StartAutoPrinter(device, {{printer.driver, printer.port}}, false, "", 0));
+    EXPECT_TRUE(PumpUntil([] { return FakeSpooler::watched.load() == 1; }, kEventWait));
+    FakeSpooler::SetJobs(0, 4096);
+    EXPECT_TRUE(Await(PNXN_DEVICE, PNXET_CONNECT, 3));
+}
+
 // Suspended, no wake-up of any kind connects or disconnects: not a new job, not a renew, not
 // the release of a running disconnect wait. Resumed, the thread looks again and acts.
 TEST_F(Automation, ASuspendedAutoPrinterNeitherConnectsNorDisconnectsUntilResumed) {

@@ -316,4 +316,47 @@ TEST_F(ConnectQueueTest, AnUnregisterFromInsideAPhaseHandlerReturnsAndTheWorkerE
     EXPECT_EQ(requester.Phases(), (std::vector<uint16_t>{kPhaseStart}));
 }
 
+// A requester on another thread that does not answer its phase: the unregister cannot wait
+// for the worker without bound. It gives up, leaves the worker (which holds the library) to
+// end once the requester answers, and does not wait for the same worker a second time.
+TEST_F(ConnectQueueTest, AnUnregisterBesideAnUnansweringRequesterThreadReturns) {
+    DeviceEntry* device = Create(Named("HeldElsewhere"));
+    ASSERT_NE(device, nullptr);
+    HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> window{nullptr};
+    std::atomic<DWORD> threadId{0};
+    std::thread other([&] {
+        Requester held;
+        held.inside = [&](uint16_t phase) {
+            if (phase != kPhaseStart) return;
+            SetEvent(entered);
+            WaitForSingleObject(release, INFINITE);
+        };
+        threadId = GetCurrentThreadId();
+        window = held.window;
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    });
+    std::thread watchdog([done] {
+        if (WaitForSingleObject(done, 100000) == WAIT_OBJECT_0) return;
+        std::fprintf(stderr, "the unregister waited without bound for a worker held by another thread\n");
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return window.load() != nullptr; }, kEventWait));
+    ASSERT_EQ(PnxConnectUsbDevice(service, window.load(), device, 1, kActionButton, nullptr, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(entered, 0) == WAIT_OBJECT_0; }, kEventWait));
+    server = nullptr;  // gone with the service
+    EXPECT_EQ(PnxUnRegisterNotification(service), 1);
+    SetEvent(done);
+    watchdog.join();
+    SetEvent(release);
+    EXPECT_TRUE(PumpUntil([] { return !ConnectWorkerRuns(); }, kEventWait));
+    PostThreadMessageA(threadId.load(), WM_QUIT, 0, 0);
+    other.join();
+    for (HANDLE h : {entered, release, done}) CloseHandle(h);
+}
+
 }  // namespace

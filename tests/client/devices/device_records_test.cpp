@@ -143,6 +143,22 @@ TEST_F(DeviceExports, StoringSettingsWithoutReconnectDropsTheWaitingReconnect) {
     EXPECT_EQ(PnxSetUsbDeviceInfo(service, device, nullptr), 0);
 }
 
+TEST_F(DeviceExports, SettingsTheStoreCannotTakeAreRefusedAndTheDeviceKeepsItsOwn) {
+    DeviceEntry* device = Create(Named("Disk"));
+    ASSERT_NE(device, nullptr);
+    device->pending = kPendingAutoConnect | kPendingAutoPrinter;
+    device->info->statusEx = kDeviceStatusExWrongDisconnect;
+    const char folder[] = "C:\\qz-device-records-no-such-folder";
+    UseStore(std::string(folder) + "\\store.ini");
+    PropertyInfo property = {};
+    property.favoriteName = const_cast<char*>("Renamed");
+    EXPECT_EQ(PnxSetUsbDeviceInfo(service, device, &property), 0);
+    EXPECT_STREQ(device->property->favoriteName, "Disk");
+    EXPECT_EQ(device->pending, kPendingAutoConnect | kPendingAutoPrinter);
+    EXPECT_EQ(device->info->statusEx, kDeviceStatusExWrongDisconnect);
+    EXPECT_EQ(GetFileAttributesA(folder), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(DeviceExports, DefaultPropertiesRoundTripAndTheExtendedTableCopiesWholeEntriesOnly) {
     PropertyInfo defaults = {};
     ASSERT_EQ(PnxGetDefaultPropertyInfo(service, &defaults), 1);

@@ -139,7 +139,8 @@ protected:
         return ZkaServer(static_cast<uint8_t>(ntohl(receiver.address())), zka);
     }
     ServerEntry* ZkaServer(uint8_t last, bool zka) {
-        return AddServer(Reply().Ipv4(127, 0, 0, last).FunctionFlags(zka ? 0x80 | 0x200 : 0x80).Mac({2, 0, 0, 0, 9, last}));
+        return AddServerAt(Reply().FunctionFlags(zka ? 0x80 | 0x200 : 0x80).Mac({2, 0, 0, 0, 9, last}),
+                           htonl(0x7F000000u | last));
     }
     void Tick(ServerEntry* entry) { SendMessageA(entry->serverWindow, WM_TIMER, kTimerKeepAlive, 0); }
 

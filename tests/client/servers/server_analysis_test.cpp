@@ -71,7 +71,7 @@ TEST_F(AnalysisWindow, ANewServerIsAskedForTheListOfItsLevelAndPolledWhileAutoSe
     });
     g_lib.properties.timer = 60000;
     g_lib.autoSearchOn = true;
-    ServerEntry* entry = AddServer(Reply().Version("Ver 2.3.1").Ipv4(127, 0, 0, 1), peer.Port());
+    ServerEntry* entry = AddServerAt(Reply().Version("Ver 2.3.1"), inet_addr("127.0.0.1"), peer.Port());
     ASSERT_NE(entry, nullptr);
     HWND window = entry->serverWindow;
     PostMessageA(window, PNXM_ANALYSIS_START, 0, 0);

@@ -17,14 +17,15 @@
 #include "search_reply_builder.h"
 #include "server_list.h"
 #include "server_session.h"
+#include "session_test_support.h"
 
 namespace {
 
-class ServerListTest : public RegisteredLibraryTest {
+class ServerListTest : public SessionTest {
 protected:
     void TearDown() override {
         ClearSearchFilters();
-        RegisteredLibraryTest::TearDown();
+        SessionTest::TearDown();
     }
     int Feed(const ReplyBuilder& reply, ServerEntry* server = nullptr) {
         return ServerFromReplyAt(server ? server->serverWindow : service, reply.data(), reply.size(), server, 0);
@@ -139,17 +140,57 @@ TEST_F(ServerListTest, ProbeReplyRefreshesOnlyItsOwnServer) {
 }
 
 TEST_F(ServerListTest, RefusedRepliesAddNothing) {
-    EXPECT_EQ(Feed(ReplyBuilder().Version("Ver 2.1.0")), 0);
-    EXPECT_EQ(Feed(ReplyBuilder().Version("Ver 3.0.0")), 0);
-    EXPECT_EQ(Feed(ReplyBuilder().Version("2.4.0")), 0);
-    EXPECT_EQ(Feed(ReplyBuilder().U16(kReplyTypeOffset, 3)), 0);
-    EXPECT_EQ(Feed(ReplyBuilder().Ipv4(0, 0, 0, 0)), 0);
-    EXPECT_EQ(Rows(), 0);
-    EXPECT_TRUE(ServerEvents().empty());
-    // Servers without an address are taken when the caller asks for them.
-    g_lib.properties.communicateMode |= 0x4;
-    EXPECT_EQ(Feed(ReplyBuilder().Ipv4(0, 0, 0, 0)), 1);
+    struct Case {
+        const char* what;
+        ReplyBuilder reply;
+    };
+    const std::vector<Case> cases = {
+        {"version too old", ReplyBuilder().Version("Ver 2.1.0")},
+        {"version too new", ReplyBuilder().Version("Ver 3.0.0")},
+        {"version without its word", ReplyBuilder().Version("2.4.0")},
+        {"reply type", ReplyBuilder().U16(kReplyTypeOffset, 3)},
+        {"loopback", ReplyBuilder().Ipv4(127, 0, 0, 1)},
+        {"loopback network", ReplyBuilder().Ipv4(127, 10, 77, 0)},
+        {"limited broadcast", ReplyBuilder().Ipv4(255, 255, 255, 255)},
+        {"multicast", ReplyBuilder().Ipv4(224, 0, 0, 251)},
+        {"reserved", ReplyBuilder().Ipv4(240, 1, 2, 3)},
+        {"this network", ReplyBuilder().Ipv4(0, 1, 2, 3)},
+    };
+    // Servers without an address are taken only when the caller asks for them; nothing else
+    // that is refused is taken then.
+    for (bool acceptNone : {false, true}) {
+        if (acceptNone) g_lib.properties.communicateMode |= 0x4;
+        for (const Case& c : cases) EXPECT_EQ(Feed(c.reply), 0) << c.what << (acceptNone ? ", mode 4" : "");
+        EXPECT_EQ(Rows(), 0);
+        EXPECT_TRUE(ServerEvents().empty());
+        EXPECT_EQ(Feed(ReplyBuilder().Ipv4(0, 0, 0, 0)), acceptNone ? 1 : 0);
+    }
     EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(ServerListTest, AFullDetectedListRefusesNewRowsAndLogsTheirCountOncePerBatch) {
+    DetectedServer row = {};
+    row.hardwareAddress[0] = 0x02;
+    for (int i = 0; i < kMaxDetectedServers; ++i) {
+        row.hardwareAddress[4] = static_cast<uint8_t>(i >> 8);
+        row.hardwareAddress[5] = static_cast<uint8_t>(i);
+        AddDetectedServer(service, row);
+    }
+    ASSERT_EQ(DetectedServerCount(service), kMaxDetectedServers);
+    {
+        ServerBatch batch(service);
+        for (uint8_t last : {1, 2}) {
+            ReplyBuilder reply = ReplyBuilder().Mac({0x00, 0x11, 0x22, 0x33, 0x44, last});
+            EXPECT_EQ(ServerFromReplyAt(service, reply.data(), reply.size(), nullptr, 0, &batch), 1);
+        }
+    }
+    EXPECT_EQ(DetectedServerCount(service), kMaxDetectedServers);
+    EXPECT_EQ(Rows(), 2);  // the server list has its own bound
+    int lines = 0;
+    for (const std::string& line : LogLines(service)) {
+        lines += line == "  *** Refused 2 detected servers: the list holds 1024 at most ***";
+    }
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(ServerListTest, FilterSetADropsBeforeDetectionSetBAfter) {

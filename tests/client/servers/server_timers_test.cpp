@@ -83,7 +83,7 @@ protected:
 TEST_F(TimeOutWindow, ASilentServerRetriesThenReportsANetworkErrorThenStartsOver) {
     g_lib.properties.timer = 60000;
     g_lib.specialNotification = kSpecialNetworkError;
-    ServerEntry* entry = AddServer(Reply().Ipv4(127, 0, 0, 1));
+    ServerEntry* entry = AddServerAt(Reply(), inet_addr("127.0.0.1"));
     ASSERT_NE(entry, nullptr);
     HWND window = entry->serverWindow;
     StepAnalysis(window, kStateDeviceList, false);  // a request that gets no answer
@@ -124,7 +124,7 @@ TEST_F(TimeOutWindow, ASilentServerRetriesThenReportsANetworkErrorThenStartsOver
 
 TEST_F(TimeOutWindow, WithoutTheOptionNoNoticeIsSent) {
     g_lib.properties.timer = 60000;
-    ServerEntry* entry = AddServer(Reply().Ipv4(127, 0, 0, 1));
+    ServerEntry* entry = AddServerAt(Reply(), inet_addr("127.0.0.1"));
     ASSERT_NE(entry, nullptr);
     StepAnalysis(entry->serverWindow, kStateDeviceList, false);
     for (int i = 0; i < 3; ++i) Tick(entry->serverWindow);
@@ -136,7 +136,7 @@ TEST_F(TimeOutWindow, WithoutTheOptionNoNoticeIsSent) {
 TEST_F(TimeOutWindow, AServerLostDuringASearchIsDeletedOnceAndNothingRunsOnItAfterwards) {
     g_lib.properties.timer = 60000;
     g_lib.specialNotification = kSpecialNetworkError;
-    ServerEntry* entry = AddServer(Reply().Ipv4(127, 0, 0, 1));
+    ServerEntry* entry = AddServerAt(Reply(), inet_addr("127.0.0.1"));
     ASSERT_NE(entry, nullptr);
     HWND window = entry->serverWindow;
     entry->record->searched = true;
@@ -159,7 +159,7 @@ TEST_F(TimeOutWindow, AServerLostDuringASearchIsDeletedOnceAndNothingRunsOnItAft
 
 TEST_F(TimeOutWindow, StopMessagesAndTimerZeroLeaveNoTimerRunning) {
     g_lib.properties.timer = 0;
-    ServerEntry* entry = AddServer(Reply().Ipv4(127, 0, 0, 1));
+    ServerEntry* entry = AddServerAt(Reply(), inet_addr("127.0.0.1"));
     ASSERT_NE(entry, nullptr);
     StepAnalysis(entry->serverWindow, kStateDeviceList, false);
     EXPECT_EQ(entry->record->timerKind, static_cast<uint16_t>(ST::None));
