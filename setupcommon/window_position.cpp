@@ -3,15 +3,11 @@
 #include "os_info.h"
 
 #include <centre_rect.h>
+#include <foreground_window.h>
 
 int ForceForegroundWindow(HWND window, int osCode) {
     if (osCode < 5) return 1;
-    DWORD own = GetWindowThreadProcessId(window, nullptr);
-    DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-    bool attached = front && own && front != own && AttachThreadInput(own, front, TRUE);
-    BOOL result = SetForegroundWindow(window);
-    if (attached) AttachThreadInput(own, front, FALSE);
-    return result ? 1 : 0;
+    return qz::ForceForeground(window) ? 1 : 0;
 }
 
 void CenterWindowOnMonitor(HWND window, HWND reference) {
