@@ -125,7 +125,9 @@ def test_refusals_then_ok_and_apply_write_the_settings(paths, running):
     assert len(gui.must("listbox", pages["broadcast"], ADDRESS_LIST)["items"]) == 16
     gui.must("check", pages["general"], STARTUP, 1)
     gui.must("press", container, APPLY)
-    shortcut = rig.wait_for(lambda: rig.startup_shortcuts(paths), timeout=20)[0]
-    assert "-s15".encode("utf-16-le") in open(shortcut, "rb").read()
+    # The shortcut file shows up empty before the shell has written it: wait for its contents.
+    delayed = "-s15".encode("utf-16-le")
+    rig.wait_for(lambda: [s for s in rig.startup_shortcuts(paths) if delayed in open(s, "rb").read()],
+                 timeout=20, seen=lambda: rig.startup_shortcuts(paths))
     close_dialog(gui, container, CANCEL)
     assert rig.reg_values(paths)["Startup"][1] == "01"
