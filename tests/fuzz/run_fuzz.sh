@@ -26,6 +26,7 @@ declare -A sources=(
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
 )
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
+command -v clang++ >/dev/null || { echo "clang++ not found: the fuzz target cannot be built (apt-get install clang)" >&2; exit 1; }
 
 if [ -n "${QZ_BUILD_DIR:-}" ]; then
   work="$QZ_BUILD_DIR/fuzz"
