@@ -22,6 +22,7 @@ declare -A sources=(
   [storage_rows]="$root/client/storage/storage_list_parse.cpp $root/client/storage/storage_rows.cpp"
   [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [pipe_record]="$root/helper/pipe_request.cpp"
+  [safe_format]=""
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
 )
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }

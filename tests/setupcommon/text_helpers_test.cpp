@@ -27,6 +27,9 @@ TEST(SafeFormat, ReplacesOneArgumentAndCopiesTheRest) {
         {"[%-#06x]", 10, "[0xa   ]"},
         {"[%#06X]", 10, "[0X000A]"},
         {"%0-5d", 1, "%0-5d"},
+        {"[%#05d]", -3, "[-0003]"},  // "#" belongs to hexadecimal numbers only
+        {"[%3c]", 65, "[  A]"},
+        {"[%c]", 0, "[]"},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(qz::SafeFormat(c.format, c.arg), c.expected) << c.format;
@@ -36,6 +39,28 @@ TEST(SafeFormat, ReplacesOneArgumentAndCopiesTheRest) {
     EXPECT_STREQ(small, "0123456");
     std::string longText(5000, 'y');
     EXPECT_EQ(qz::SafeFormat("<%s>", FormatArg(longText.c_str())).size(), 5002u);  // not cut at 1024
+}
+
+// An edited or translated INI may put a text argument under any conversion and flag: it is
+// shown as a text, padded with blanks, and the text after the conversion is never lost.
+TEST(SafeFormat, TextArgumentsUnderEveryFlagNeitherThrowNorCut) {
+    const struct { const char* format; const char* arg; const char* expected; } kCases[] = {
+        {"[%#06x]", "x", "[     x]"},     {"[%#010X]", "", "[          ]"}, {"[%#x]", "", "[]"},
+        {"[%-#06x]", "ab", "[ab    ]"},   {"[%05d]", "-", "[    -]"},       {"[%-05u]", "q", "[q    ]"},
+        {"[%#0c]", "xyz", "[x]"},         {"[%.1s]", "xyz", "[x]"},           {"[%05.2s]", "xyz", "[   xy]"},
+        {"[%#02I64X]", "ab", "[ab]"}, {"[%-#0lx]", "t", "[t]"},         {"[%0c]", "", "[]"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(qz::SafeFormat(c.format, FormatArg(c.arg)), c.expected) << c.format;
+        char buffer[8];
+        const std::string expected = std::string(c.expected).substr(0, 7);
+        EXPECT_EQ(qz::SafeFormat(buffer, sizeof buffer, c.format, FormatArg(c.arg)), expected.size()) << c.format;
+        EXPECT_EQ(std::string(buffer), expected) << c.format;
+    }
+    // Wide conversions keep the text after them; an absurd width is bounded, not wrapped.
+    EXPECT_EQ(qz::SafeFormat("%4295s|after", FormatArg("a")), std::string(4294, ' ') + "a|after");
+    EXPECT_EQ(qz::SafeFormat("%99999999999d|", FormatArg(7)), std::string(65535, ' ') + "7|");
+    EXPECT_EQ(qz::SafeFormat("%.99999999999s|", FormatArg("abc")), "abc|");
 }
 
 TEST(AppendPath, JoinsWithOneBackslash) {
