@@ -79,6 +79,37 @@ TEST(AppendPath, JoinsWithOneBackslash) {
     }
 }
 
+// A part read from a script stays below its folder: every way Windows would read it as a climb
+// (".." and the names it trims to "..") or as another root is refused.
+TEST(JoinBelowFolder, AcceptsOnlyPartsThatStayBelow) {
+    const struct { const char* part; const char* joined; } kCases[] = {
+        {"sub\\file.inf", "C:\\Pkg\\sub\\file.inf"},
+        {"\\sub", "C:\\Pkg\\sub"},  // one leading backslash is dropped
+        {".", "C:\\Pkg\\."},
+        {"a..b\\..c", "C:\\Pkg\\a..b\\..c"},
+        {"", "C:\\Pkg"},
+        {"..", nullptr},
+        {"sub\\..\\..", nullptr},
+        {"sub/../..", nullptr},
+        {"...", nullptr},
+        {".. ", nullptr},
+        {". .", nullptr},
+        {"sub\\ ..\\x", nullptr},
+        {"C:\\Windows", nullptr},
+        {"C:x", nullptr},
+        {"file:stream", nullptr},
+        {"\\\\host\\share", nullptr},
+        {"/sub", nullptr},
+    };
+    for (const auto& c : kCases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(JoinBelowFolder("C:\\Pkg", c.part, out), c.joined != nullptr) << c.part;
+        EXPECT_EQ(out, c.joined ? c.joined : "unchanged") << c.part;
+    }
+    std::string out;
+    EXPECT_FALSE(JoinBelowFolder("C:\\Pkg", std::string(260, 'x'), out));
+}
+
 TEST(ParseNumber, DigitsBelowTheBase) {
     const struct { const char* text; int base; DWORD value; } kCases[] = {
         {"1F", 16, 31}, {"1f", 16, 31}, {"a", 10, 0xFFFFFFFF}, {"", 10, 0xFFFFFFFF}, {"12", 0, 0xFFFFFFFF},
