@@ -114,7 +114,8 @@ TEST(ParseNumber, DigitsBelowTheBase) {
     const struct { const char* text; int base; DWORD value; } kCases[] = {
         {"1F", 16, 31}, {"1f", 16, 31}, {"a", 10, 0xFFFFFFFF}, {"", 10, 0xFFFFFFFF}, {"12", 0, 0xFFFFFFFF},
         {"101", 2, 5},  {"102", 2, 0xFFFFFFFF}, {"FFFFFFFF", 16, 0xFFFFFFFF}, {"4294967295", 10, 0xFFFFFFFF},
-        {"12 ", 10, 0xFFFFFFFF}, {"-1", 10, 0xFFFFFFFF}, {"007", 8, 7},
+        {"12 ", 10, 0xFFFFFFFF}, {"-1", 10, 0xFFFFFFFF}, {"007", 8, 7}, {"FFFFFFFE", 16, 0xFFFFFFFE},
+        {"100000000", 16, 0xFFFFFFFF}, {"4294967296", 10, 0xFFFFFFFF}, {"00000000010", 16, 16},
     };
     for (const auto& c : kCases) EXPECT_EQ(ParseNumber(c.text, c.base), c.value) << c.text << " base " << c.base;
 }
