@@ -52,7 +52,7 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
     WriteFileText(ini,
                   "[APP_COMPONENT]\r\nDRIVER_00=BUS;Qz Test Driver;INSTALL\r\nSERVICE_00=SVC;-;STOP\r\n"
                   "FILE_00=GONE;-;UNINSTALL\r\nFILE_01=TOOL;-;INSTALL\r\n"
-                  "[DRIVER_BUS]\r\nNAME=Bus\r\nPATH=missing;NTamd64\r\nINFFILE=none.inf\r\n"
+                  "[DRIVER_BUS]\r\nNAME=Bus\r\nPATH=missing;" + std::string(kTestDecoration) + "\r\nINFFILE=none.inf\r\n"
                   "[FILE_GONE]\r\nNAME=Gone\r\n[FILE_TOOL]\r\nNAME=Tool\r\n[SERVICE_SVC]\r\nNAME=Svc\r\n");
     const struct { const char* order; const char* failing; uint32_t code; bool serviceRan; } kOrders[] = {
         {"", "BUS", 2, false},              // drivers first: an INF that is not there
@@ -165,21 +165,21 @@ TEST(ComponentRunner, DriverPathsStayBelowTheComponentFolder) {
     TestPackage package;  // qzdrv.inf in the package folder, the component INI one below it
     std::string sub = package.dir / "sub";
     CreateDirectoryA(sub.c_str(), nullptr);
-    CreateDirectoryA((sub + "\\x64").c_str(), nullptr);  // and a copy beside it
+    CreateDirectoryA((sub + "\\" + kTestPlatformFolder).c_str(), nullptr);  // and a copy beside it
     CopyFileA(package.inf().c_str(), (sub + "\\qzdrv.inf").c_str(), FALSE);
-    std::string sys = "x64\\" + package.tag + ".sys";
+    std::string sys = std::string(kTestPlatformFolder) + "\\" + package.tag + ".sys";
     CopyFileA((package.dir / sys).c_str(), (sub + "\\" + sys).c_str(), FALSE);
     std::string ini = sub + "\\component.ini";
     std::string longFolder(240, 'd');
-    WriteFileText(ini, "[DRIVER_UP]\r\nNAME=Up\r\nPATH=..;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_DEEP]\r\nNAME=Deep\r\nPATH=x\\..\\..;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_DOTS]\r\nNAME=Dots\r\nPATH=... ;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_ABS]\r\nNAME=Abs\r\nPATH=" + package.dir.path() + ";NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_UNC]\r\nNAME=Unc\r\nPATH=\\\\host\\share;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_INF]\r\nNAME=Inf\r\nPATH=.;NTamd64\r\nINFFILE=" + package.inf() + "\r\n"
-                       "[DRIVER_PKG]\r\nNAME=Pkg\r\nPATH=.;NTamd64\r\nPACKAGE=../difx\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_LONG]\r\nNAME=Long\r\nPATH=" + longFolder + ";NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_OK]\r\nNAME=Ok\r\nPATH=.;NTamd64\r\nINFFILE=qzdrv.inf\r\n");
+    WriteFileText(ini, "[DRIVER_UP]\r\nNAME=Up\r\nPATH=..;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_DEEP]\r\nNAME=Deep\r\nPATH=x\\..\\..;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_DOTS]\r\nNAME=Dots\r\nPATH=... ;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_ABS]\r\nNAME=Abs\r\nPATH=" + package.dir.path() + ";" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_UNC]\r\nNAME=Unc\r\nPATH=\\\\host\\share;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_INF]\r\nNAME=Inf\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=" + package.inf() + "\r\n"
+                       "[DRIVER_PKG]\r\nNAME=Pkg\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nPACKAGE=../difx\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_LONG]\r\nNAME=Long\r\nPATH=" + longFolder + ";" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_OK]\r\nNAME=Ok\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n");
     for (const char* name : {"UP", "DEEP", "DOTS", "ABS", "UNC", "INF", "PKG", "LONG"}) {
         ComponentEntry e{};
         lstrcpyA(e.name, name);
@@ -242,8 +242,8 @@ TEST(ComponentRunner, SharedDriversRestartsAndComClear) {
                   "[APP_COMPONENT]\r\nDRIVER_00=COM;Zkspe Driver;INSTALL\r\nFILE_00=GONE;-;UNINSTALL\r\n"
                   "[REMOVE_BUS]\r\nDRIVER_00=BUS;Zkuptp Driver;UNINSTALL\r\n"
                   "[REMOVE_COM]\r\nDRIVER_00=COM;Zkspe Driver;UNINSTALL\r\n"
-                  "[DRIVER_COM]\r\nNAME=Com port driver\r\nPATH=.;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                  "[DRIVER_BUS]\r\nNAME=Bus driver\r\nPATH=.;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
+                  "[DRIVER_COM]\r\nNAME=Com port driver\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                  "[DRIVER_BUS]\r\nNAME=Bus driver\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
                   "[FILE_GONE]\r\nNAME=Gone\r\n");
     auto run = [&](const char* section, const char* application, ComponentError& error) {
         ComponentSet set{};

@@ -24,6 +24,9 @@ std::string GetString(const std::string& key, const char* name) {
 
 }  // namespace
 
+// The spooler environment of the Windows the tests run on (64-bit for the x64 build).
+constexpr const char* kEnvironment = sizeof(void*) == 8 ? "Windows x64" : "Windows NT x86";
+
 TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
     std::string name = "QzTestMonitor" + std::to_string(GetCurrentProcessId());
     std::string keyPath = MonitorKeyPath(name.c_str());
@@ -37,7 +40,7 @@ TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
     EXPECT_STREQ(monitor.name, "");
     EXPECT_EQ(PrepareMonitorUpdate(nullptr, &monitor, "QZAPP", ini.c_str()), 1);  // not installed
     EXPECT_EQ(monitor.wasInstalled, 0u);
-    EXPECT_STREQ(monitor.environment, "Windows x64");
+    EXPECT_STREQ(monitor.environment, kEnvironment);
 
     spooler.monitors.insert(name);
     SetString(keyPath + "\\Ports\\p1", "HostName", "10.77.0.9");
@@ -71,7 +74,7 @@ TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
     EXPECT_EQ(spooler.moves, 2);  // the one on its port is not written; the gone one is not found
     EXPECT_EQ(monitor.installedNow, 1u);
     ASSERT_EQ(spooler.added.size(), 1u);
-    EXPECT_EQ(spooler.added[0], name + "|Windows x64|qzmon.dll");
+    EXPECT_EQ(spooler.added[0], name + "|" + kEnvironment + "|qzmon.dll");
     EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 1);
     EXPECT_EQ(GetString(keyPath + "\\Ports\\p1", "HostName"), "10.77.0.9");
     EXPECT_EQ(GetString(keyPath, "InstallPath"), "C:\\Program Files\\Qz");
@@ -94,6 +97,12 @@ namespace {
 // A stand-in status monitor: a window of its own class that closes on WM_USER + 5, with the
 // global mutex of that class name that a running status monitor holds. A hung one takes no
 // message until it is destroyed.
+LRESULT CALLBACK StatusMonitorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 5) DestroyWindow(w);
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
 class StatusMonitor {
 public:
     explicit StatusMonitor(const std::string& cls, bool hung = false) : cls_(cls) {
@@ -101,11 +110,7 @@ public:
         release_ = CreateEventA(nullptr, TRUE, hung ? FALSE : TRUE, nullptr);
         thread_ = std::thread([this] {
             WNDCLASSA wc{};
-            wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-                if (m == WM_USER + 5) DestroyWindow(w);
-                if (m == WM_DESTROY) PostQuitMessage(0);
-                return DefWindowProcA(w, m, wp, lp);
-            };
+            wc.lpfnWndProc = StatusMonitorProc;
             wc.lpszClassName = cls_.c_str();
             RegisterClassA(&wc);
             window_ = CreateWindowA(cls_.c_str(), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include "registry_removal.h"
 #include "registry_value.h"
 #include "scratch.h"
+#include "setup_helper_library.h"
 #include "setup_log.h"
 #include "startup_checks.h"
 #include "uninstall_worker.h"
@@ -60,7 +61,7 @@ protected:
         }
         AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", (menu() + "\\Quelbo.lnk").c_str(), list_.c_str());
         WritePrivateProfileStringA("UNINSTALL", "REGISTKEY", entryName_.c_str(), list_.c_str());
-        CopyFileA(BesideTheTests("_Setup64.dll").c_str(), (uninstaller_ + "\\_Setup64.dll").c_str(), FALSE);
+        CopyFileA(BesideTheTests(SetupHelperLibraryName(16)).c_str(), (uninstaller_ + "\\" + SetupHelperLibraryName(16)).c_str(), FALSE);
         helperLog_ = root_ / "helper.log";
         SetEnvironmentVariableA("QZ_SETUP_HELPER_LOG", helperLog_.c_str());
         stepLog_ = root_ / "Setup.txt";
