@@ -26,10 +26,11 @@ declare -A sources=(
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
   [message_ini]=""
   [setup_script]="$root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
+  [uninstall_list]="$root/setupcommon/recorded_registry.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
 )
 # Targets of the install tools' code, which is written against windows.h: they build with the
 # stand-ins of tests/fuzz/win (an INI in memory, failing registry and file calls).
-declare -A on_windows_stand_ins=([setup_script]=1)
+declare -A on_windows_stand_ins=([setup_script]=1 [uninstall_list]=1)
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
 command -v clang++ >/dev/null || { echo "clang++ not found: the fuzz target cannot be built (apt-get install clang)" >&2; exit 1; }
 

@@ -220,6 +220,20 @@ TEST_F(Removal, AFileThatCannotBeDeletedIsNamedAndFailsTheRemoval) {
     }
 }
 
+// A recorded name longer than the list is read with is cut there: its start names another key
+// or file, so it names nothing.
+TEST_F(Removal, ANameLongerThanTheListHoldsIsNotCutToAnother) {
+    // Not even looked for: the product's key read from it would be the cut one.
+    WritePrivateProfileStringA("SHARED", "SHAREDKEY", (company_ + ";" + std::string(300, 'P')).c_str(), list_.c_str());
+    EXPECT_EQ(DeleteRecordedSharedKey(list_.c_str()), SharedKeyRemoval::kNotRecorded);
+    int n = 0;
+    for (const std::string& entry : {root_ / "a.txt", root_ / std::string(300, 'x'), root_ / "b.txt"}) {
+        WritePrivateProfileStringA("LONG", ("FILE_" + std::to_string(n++)).c_str(), entry.c_str(), list_.c_str());
+    }
+    std::vector<std::string> files = ReadIniList(list_.c_str(), "LONG", "FILE_%d", MAX_PATH);
+    EXPECT_EQ(files, (std::vector<std::string>{root_ / "a.txt", root_ / "b.txt"}));
+}
+
 TEST_F(Removal, SharedFilesStayWhileAnotherProductOfTheCompanyRemains) {
     MakeKey(HKEY_LOCAL_MACHINE, "Software\\" + company_ + "\\Prod");
     MakeKey(HKEY_LOCAL_MACHINE, "Software\\" + company_ + "\\Another");
