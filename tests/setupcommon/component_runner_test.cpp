@@ -76,6 +76,39 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
     EXPECT_EQ(RunComponents(nullptr, nullptr, 7), 0);
 }
 
+// A list value without its mode word, or another field, ran nothing: it fails its run with code
+// 1 and is never done, in every list; a program that ends with a code other than 0 fails its
+// entry with the install or removal failure code.
+TEST(ComponentRunner, AMalformedEntryOrAFailingProgramIsNoSuccess) {
+    ScratchFolder dir("component_malformed");
+    std::string ini = dir / "component.ini";
+    WriteFileText(ini, "[APP_COMPONENT]\r\nDRIVER_00=BUS;Zkuptp Driver\r\nSERVICE_00=;;INSTALL\r\nFILE_00=EXIT5\r\n"
+                       "[FILE_EXIT5]\r\nNAME=Exit5\r\nCOMMAND=/c exit 5\r\n");
+    TestSet t(ini, "Qz Malformed App", "");
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(RunComponents(nullptr, &t.set, kRunDrivers | kRunServices | kRunFiles | kRunPastFailures), 1);
+    EXPECT_STREQ(t.error.name, "BUS");
+    EXPECT_EQ(t.error.code, kSetupBadArgument);
+    const ComponentEntry* entries[] = {&t.set.drivers[0], &t.set.services[0], &t.set.files[0]};
+    for (const ComponentEntry* e : entries) {
+        EXPECT_EQ(e->result, kSetupBadArgument) << e->name;
+        EXPECT_EQ(e->done, 0u) << e->name;
+    }
+    EXPECT_STREQ(t.set.services[0].name, "SERVICE_00");  // named by its key when it has no name
+    EXPECT_EQ(Count("Software\\Zkuptp Driver\\Qz Malformed App", "Zkuptp Driver"), 0u);
+
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, MAX_PATH);
+    for (uint16_t mode : {kModeInstall, kModeUninstall}) {
+        ComponentEntry program{};
+        lstrcpyA(program.name, "EXIT5");
+        lstrcpyA(program.componentIni, ini.c_str());
+        lstrcpyA(program.programPath, (std::string(system) + "\\cmd.exe").c_str());
+        program.mode = mode;
+        EXPECT_EQ(RunFileEntry(nullptr, &program), mode == kModeInstall ? kSetupInstallFailed : kSetupRemoveFailed);
+    }
+}
+
 // An entry whose component INI or section is not there did nothing, and says so: at install
 // and at removal alike, and a removal can tell a missing INI from a broken one.
 TEST(ComponentRunner, AnEntryWithoutItsIniOrSectionIsAFailure) {
