@@ -11,3 +11,6 @@ void GetRebootConnectNeeds(const SetupContext* context, int* anyMonitor, int* an
 // The closing pages after a good run, and the next page index; the same result every time.
 void DecideFinishPages(SetupContext* context);
 int InstallDone(HWND page, SetupContext* context);
+// The CONNECT value of the first checked application that has one, with its preset, unless
+// the value exists already.
+void WriteConnectDefault(SetupContext* context);

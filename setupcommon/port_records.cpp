@@ -302,6 +302,7 @@ int DeleteMonitorPorts(NewPortRequest* /*context*/, MonitorRecord* monitor) {
             if (lstrcmpiA(p.port.c_str(), port.c_str()) != 0) continue;
             // A port still in use is never deleted.
             if (!Spooler().MovePrinter(p.printer.c_str(), "LPT1:") && !Spooler().MovePrinter(p.printer.c_str(), "FILE:")) {
+                LogPrintf("  Delete Port: %s --> NG: %s could not be moved to LPT1: or FILE:", port.c_str(), p.printer.c_str());
                 return 0;
             }
         }

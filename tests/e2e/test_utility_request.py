@@ -148,7 +148,7 @@ class Peer:
 def world(paths):
     lan_ns = os.environ.get("QZ_LAN_NS")
     if not lan_ns:
-        pytest.skip("QZ_LAN_NS is not set (run inside tools/testnet.sh)")
+        pytest.fail("QZ_LAN_NS is not set: the test needs the test network (run inside tools/testnet.sh)", pytrace=False)
     rig.fresh_prefix(paths)
     option = rig.OPTION_KEY + r"\Option"
     rig.reg(paths, "add", option, "/v", "PermitMessage", "/t", "REG_BINARY", "/d", "00", "/f")

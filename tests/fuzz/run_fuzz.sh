@@ -22,9 +22,11 @@ declare -A sources=(
   [storage_rows]="$root/client/storage/storage_list_parse.cpp $root/client/storage/storage_rows.cpp"
   [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [pipe_record]="$root/helper/pipe_request.cpp"
+  [safe_format]=""
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
 )
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
+command -v clang++ >/dev/null || { echo "clang++ not found: the fuzz target cannot be built (apt-get install clang)" >&2; exit 1; }
 
 if [ -n "${QZ_BUILD_DIR:-}" ]; then
   work="$QZ_BUILD_DIR/fuzz"

@@ -208,7 +208,7 @@ TEST(DotNetVersion, ReleasesFromTheirSetupKeys) {
     HKEY existing;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, base, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
         RegCloseKey(existing);
-        GTEST_SKIP() << "the prefix has a framework of its own";
+        FAIL() << "the prefix has a framework of its own: the releases set here cannot be read back";
     }
     auto dword = [&](const char* sub, const char* name, DWORD value) {
         RegSetKeyValueA(HKEY_LOCAL_MACHINE, (std::string(base) + "\\" + sub).c_str(), name, REG_DWORD, &value,
