@@ -119,31 +119,29 @@ TEST_F(ThemeLibrary, ServerImageListHoldsSixImagesOf32Pixels) {
     ImageList_Destroy(list);
 }
 
+BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+    if (IS_INTRESOURCE(name)) {
+        reinterpret_cast<std::set<int>*>(param)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+    } else {
+        reinterpret_cast<std::set<int>*>(param)->insert(-1);  // a named resource: not ours
+    }
+    return TRUE;
+}
+
 std::set<int> NamesOf(HMODULE module, LPCWSTR type) {
     std::set<int> ids;
-    EnumResourceNamesW(
-        module, type,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-            if (IS_INTRESOURCE(name)) {
-                reinterpret_cast<std::set<int>*>(param)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
-            } else {
-                reinterpret_cast<std::set<int>*>(param)->insert(-1);  // a named resource: not ours
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&ids));
+    EnumResourceNamesW(module, type, CollectName, reinterpret_cast<LONG_PTR>(&ids));
     return ids;
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
+    reinterpret_cast<std::set<WORD>*>(param)->insert(language);
+    return TRUE;
 }
 
 std::set<WORD> LanguagesOf(HMODULE module, LPCWSTR type, int id) {
     std::set<WORD> languages;
-    EnumResourceLanguagesW(
-        module, type, MAKEINTRESOURCEW(id),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) -> BOOL {
-            reinterpret_cast<std::set<WORD>*>(param)->insert(language);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&languages));
+    EnumResourceLanguagesW(module, type, MAKEINTRESOURCEW(id), CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
     return languages;
 }
 
