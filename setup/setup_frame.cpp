@@ -8,6 +8,7 @@
 #include "page_order.h"
 #include "prechecks.h"
 #include "resource.h"
+#include "script_folders.h"
 #include "setup_log.h"
 #include "setup_pages.h"
 
@@ -91,6 +92,11 @@ void ShowFirstPage(HWND frame, SetupContext* c) {
 }
 
 int CheckBeforeStarting(HWND frame, SetupContext* c) {
+    if (!CheckScriptFolders(*c)) {
+        LogPrintf("  Check Before Starting Error.");
+        RecordFailure(&c->failure, kExitCheckFailed);
+        return 0;
+    }
     if (!CheckApplication(frame, c)) {
         LogPrintf("  Check Before Starting Error.");
         RecordFailure(&c->failure, kExitCheckFailed);
