@@ -5,6 +5,7 @@
 #include "component_dialog.h"
 #include "ini_text.h"
 #include "install_backup.h"
+#include "monitor_install.h"
 #include "monitor_steps.h"
 #include "os_info.h"
 #include "os_ini_key.h"
@@ -248,7 +249,7 @@ int ExecMonitorApplications(HWND page, SetupContext* c) {
     bool ok = true;
     LogPrintf("*** Exec Application(Monitor) ***");
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        if (!ok || !r.monitor || !r.monitor->name[0]) return;
+        if (!ok || !HasPortMonitor(r)) return;
         ok = StartStatusMonitors(page, lookupFor(r), r.sections[kSecMonitor], c->copyFileIni,
                                  r.listSections[kListMonitor], r.uninstallPaths[kListWorkPath]);
     });

@@ -8,6 +8,7 @@
 #include "page_order.h"
 #include "prechecks.h"
 #include "resource.h"
+#include "run_after.h"
 #include "script_folders.h"
 #include "setup_log.h"
 #include "setup_pages.h"
@@ -39,7 +40,10 @@ bool AskCancel(HWND frame) {
     int answer = ShowIniMessageBox(frame, ini, "ERROR", key, "TITLE", MB_YESNO | MB_ICONQUESTION, {}, TRUE);
     if (answer != IDYES) return false;
     LogPrintf("[MessageBox] : %s", key);
-    RecordFailure(&g_setup.failure, kExitCancelled);
+    // Past the install the suite is in place: the run ends as the install did, and what the
+    // closing pages stand for is still done.
+    if (g_setup.currentPage >= kPageConnect) EndAfterInstall(frame, &g_setup);
+    else RecordFailure(&g_setup.failure, kExitCancelled);
     return true;
 }
 

@@ -121,6 +121,17 @@ uint32_t InstallDriver(DriverJob& job) {
     return result;
 }
 
+// Where the path after a leading "\SystemRoot", "SystemRoot" or "%SystemRoot%" (any case)
+// begins; npos when the text does not begin so.
+size_t SystemRootPrefix(const std::string& text) {
+    const std::string lower = Lower(text);
+    for (const char* prefix : {"\\systemroot", "%systemroot%", "systemroot"}) {
+        const size_t length = std::strlen(prefix);
+        if (lower.compare(0, length, prefix) == 0 && (lower.size() == length || lower[length] == '\\')) return length;
+    }
+    return std::string::npos;
+}
+
 // The installed driver file of each entry, from its service's ImagePath.
 void GetDriverSysFiles(DriverJob& job) {
     for (size_t i = 0; i < job.entries.size(); ++i) {
@@ -133,13 +144,12 @@ void GetDriverSysFiles(DriverJob& job) {
             image[size < sizeof image ? size : sizeof image - 1] = 0;
             std::string text(image);
             if (text.rfind("\\??\\", 0) == 0) text.erase(0, 4);
-            std::string lower = Lower(text);
-            size_t at = lower.find("systemroot");
             bool absolute = text.size() > 2 && ((text[1] == ':' && text[2] == '\\') || text.rfind("\\\\", 0) == 0);
-            if (at != std::string::npos) {
-                char root[MAX_PATH] = "";
-                GetEnvironmentVariableA("SystemRoot", root, sizeof root);
-                path = Join(root, text.substr(at + 10).c_str());
+            size_t rest = SystemRootPrefix(text);
+            if (rest != std::string::npos) {
+                // The Windows folder as the system has it, never as a variable of the
+                // environment (which whoever started the program chose) says.
+                path = Join(WindowsFolder(), text.substr(rest).c_str());
             } else if (absolute) {
                 path = text;  // a full path (Wine writes one) is not below the Windows folder
             } else {
