@@ -332,3 +332,4 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
     }
     return ERROR_FILE_NOT_FOUND;
 }
+BOOL CloseServiceHandle(SC_HANDLE) { return TRUE; }
