@@ -60,17 +60,19 @@ int AppendPath(char* path, size_t size, const char* part) {
     return static_cast<int>(pathLen + partLen);
 }
 
-namespace {
-
-// "..", and the names Windows trims to it ("...", ".. "): only dots and blanks, two dots or more.
-bool ClimbsUp(const std::wstring& piece) {
+size_t DotsOfDotName(std::wstring_view piece) {
     size_t dots = 0;
     for (wchar_t c : piece) {
         if (c == L'.') ++dots;
-        else if (c != L' ') return false;
+        else if (c != L' ') return 0;
     }
-    return dots >= 2;
+    return dots;
 }
+
+namespace {
+
+// "..", and the names Windows trims to it ("...", ".. ").
+bool ClimbsUp(std::wstring_view piece) { return DotsOfDotName(piece) >= 2; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 // The running program's folder, without a trailing backslash.
 int GetModuleFolder(char* buffer);
@@ -15,6 +16,9 @@ int AppendPath(char* path, size_t size, const char* part);
 // backslash is allowed, as AppendPath drops it), climbs with "..", or the whole does not fit
 // in MAX_PATH.
 bool JoinBelowFolder(const std::string& folder, const std::string& part, std::string& out);
+// The dots of a path piece made of dots and blanks only (0 for any other piece). Windows trims
+// such a piece to "." (one dot) or ".." (two or more): the folder it stands in or its parent.
+size_t DotsOfDotName(std::wstring_view piece);
 int GetTempFolder(size_t size, char* buffer);
 // 1 when a file or folder matches the path, else 0 (an empty path too).
 int FileExists(const char* path);

@@ -195,7 +195,10 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
         size_t end = rest.find('\\', start);
         if (end == std::string::npos) end = rest.size();
         std::string part = rest.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        // "..", and every name Windows trims to "." or ".." (". ", "...", ".. "), or to nothing.
+        if (part.find_first_not_of(' ') == std::string::npos || DotsOfDotName(OemToWide(part.c_str())) > 0) {
+            return false;
+        }
         start = end + 1;
     }
     return true;
