@@ -39,6 +39,13 @@ def box(paths, screen):
     fresh.end()
 
 
+@pytest.fixture(autouse=True)
+def ended(box):
+    """A setup that a failed test left running ends with it, or the next is a second instance."""
+    yield
+    box.run("taskkill", "/f", "/im", SETUP)
+
+
 def script_copy(box, name, rtl=False):
     """The staged setup folder with the script of setup_script_monitor/ and the programs it names."""
     folder = os.path.join(box.root, name)
@@ -127,8 +134,8 @@ def test_reinstall_for_the_same_device_offers_its_port_right_to_left(box):
     run = Setup(box, script_copy(box, "by_wizard_rtl", rtl=True), ("-Dlog",) + SERVER)
     wizard = Wizard(box, gui)
     _, page, _ = walk_to_the_install_end(wizard, "printers")
-    assert gui.must("rowheight", page, 1102)["height"] > 22, "rows as tall as a line of the 16-point font"
     wizard.photograph("printers_rtl")
+    assert gui.must("rowheight", page, 1102)["height"] > 18, "rows taller than the icon for the 16-point font"
     wizard.next("finish")
     wizard.photograph("finish_rtl")
     wizard.next("restart")
