@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_box.h"
 #include "os_info.h"
+#include "windows_bitness.h"
 #include "path_helpers.h"
 #include "setup_context.h"
 #include "setup_log.h"
@@ -104,6 +105,14 @@ int RunSetup(HINSTANCE instance, const char* commandLine) {
     ReadSetupSettings(&c);
     ParseCommandLine(&c, commandLine);
     if (!LoadLanguageFiles(&c)) return ExitInstaller(kExitNoScript);
+    if (!BuildFitsWindows(c.osFlags)) {
+        LogPrintf("  Check Before Starting Error.");
+        if (!IsSilent(c)) {
+            ShowIniMessageBox(nullptr, c.messageIni, "ERROR", "MESSAGE_17", "TITLE", MB_OK | MB_ICONEXCLAMATION,
+                              kSetupFor64BitWindows, TRUE);
+        }
+        return ExitInstaller(kExitCheckFailed);
+    }
     if (!RegisterMainWindowClass(instance)) return ExitInstaller(kExitNoWindow);
     if (AnotherInstanceRuns(c)) return ExitInstaller(kExitAlreadyRunning);
     if (!CreateMainWindow(&c)) return ExitInstaller(kExitNoWindow);

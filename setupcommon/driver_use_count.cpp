@@ -26,8 +26,9 @@ DWORD ReadCount(HKEY key, const char* name) {
     return value;
 }
 
-void WriteCount(HKEY key, const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+bool WriteCount(HKEY key, const char* name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
@@ -76,9 +77,12 @@ int CountDriverUser(const char* application, const char* driver) {
     }
     DWORD type = 0;
     if (RegQueryValueExA(app.get(), driver, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS) return 1;  // counted
-    WriteCount(app.get(), driver, 1);
-    WriteCount(top.get(), driver, ReadCount(top.get(), driver) + 1);
-    return 1;
+    // The count first: an application marked as counted but not counted would never be.
+    const DWORD count = ReadCount(top.get(), driver);
+    if (!WriteCount(top.get(), driver, count + 1)) return 0;
+    if (WriteCount(app.get(), driver, 1)) return 1;
+    WriteCount(top.get(), driver, count);
+    return 0;
 }
 
 int ReleaseDriverUser(const char* application, const char* driver, BOOL checkOnly) {

@@ -96,6 +96,27 @@ bool JoinBelowFolder(const std::string& folder, const std::string& part, std::st
     return true;
 }
 
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+    std::string base = folder;
+    while (!base.empty() && base.back() == '\\') base.pop_back();
+    if (base.size() < 3 || base[1] != ':' || path.size() <= base.size() + 1) return false;
+    if (_strnicmp(path.c_str(), base.c_str(), base.size()) != 0 || path[base.size()] != '\\') return false;
+    std::string rest = path.substr(base.size() + 1);
+    if (rest.find_first_of("/:") != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) end = rest.size();
+        std::string part = rest.substr(start, end - start);
+        // "..", and every name Windows trims to "." or ".." (". ", "...", ".. "), or to nothing.
+        if (part.find_first_not_of(' ') == std::string::npos || DotsOfDotName(OemToWide(part.c_str())) > 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 int GetWindowsFolder(char* buffer, size_t size) {
     if (!buffer || size == 0) return 0;
     using GetFolderFn = UINT(WINAPI*)(LPSTR, UINT);

@@ -16,6 +16,9 @@ int AppendPath(char* path, size_t size, const char* part);
 // backslash is allowed, as AppendPath drops it), climbs with "..", or the whole does not fit
 // in MAX_PATH.
 bool JoinBelowFolder(const std::string& folder, const std::string& part, std::string& out);
+// True when path names something below folder (a full path), with no part Windows trims to "."
+// or ".." (or to nothing): only such a path cannot climb out of the folder.
+bool IsInsideFolder(const std::string& path, const std::string& folder);
 // The dots of a path piece made of dots and blanks only (0 for any other piece). Windows trims
 // such a piece to "." (one dot) or ".." (two or more): the folder it stands in or its parent.
 size_t DotsOfDotName(std::wstring_view piece);

@@ -74,8 +74,8 @@ struct MonitorRecord {
     uint32_t wasInstalled;
     uint32_t busy;
     uint32_t installedNow;
-    std::vector<std::string> savedPrinters;  // printer names, each put back on its old port later
-    std::vector<std::string> savedPrinterPorts;
+    std::vector<std::wstring> savedPrinters;  // printer names, each put back on its old port later
+    std::vector<std::wstring> savedPrinterPorts;
     std::vector<std::string> portNames;
     std::vector<LprPortSettings> lpr;
     std::vector<IppPortSettings> ipp;
@@ -111,8 +111,8 @@ void ReadMonitorPorts(HKEY portsKey, MonitorRecord* monitor);
 // Moves printers off the saved ports and deletes the ports; 1 when every port went.
 int DeleteMonitorPorts(NewPortRequest* context, MonitorRecord* monitor);
 void MakeUniquePortName(HWND window, NewPortRequest* context, MonitorRecord* monitor);
-void CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* monitor);
-void AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor);
+bool CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* monitor);
+bool AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor);
 // Exactly 12 hexadecimal digits into 6 bytes; 0 for anything else.
 int HexToBytes(const char* text, uint8_t (&bytes)[6]);
 int MakeMonitorName(char* text);

@@ -9,6 +9,7 @@
 #include "script_text.h"
 #include "setup_log.h"
 #include "stage_two.h"
+#include "windows_bitness.h"
 
 #include <cstdio>
 
@@ -133,6 +134,10 @@ int InitUninstallInfo(UninstallContext* c, const char* arguments) {
     ApplySwitches(c, SplitCommandLine(arguments));
     std::string log = ReadIniValue(c->listIni, SectionName(*c, kSecUninstall), "LOG", 259);
     if (!log.empty()) SetLogFile(log.c_str());
+    if (!BuildFitsWindows(c->osFlags)) {
+        ShowUninstallError(nullptr, *c, "MESSAGE_17", kSetupFor64BitWindows);
+        return kInfoWrongBitness;
+    }
     if (c->stageTwo) {
         RunStageTwo(c);
         return kInfoStageTwoDone;

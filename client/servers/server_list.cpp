@@ -366,9 +366,7 @@ int RefreshGivenServer(HWND window, ServerEntry* server, ReplyServer& reply, uin
         std::memcpy(known, server->record->info->hardwareAddress, sizeof known);
     }
     if (std::memcmp(known, reply.info.hardwareAddress, sizeof known) != 0) {
-        LogLine(window, "  *** Not Same Ethernet Address! ***");
-        LogLine(window, "     Old : %s", HardwareAddressText(known).c_str());
-        LogLine(window, "     New : %s", HardwareAddressText(reply.info.hardwareAddress).c_str());
+        batch.OtherHardware(known, reply.info.hardwareAddress);
         return 0;
     }
     if (ClaimRefused(server, reply, batch)) return 0;
@@ -414,10 +412,32 @@ ServerBatch::~ServerBatch() {
     if (conflicts_ > 0) {
         LogLine(service_, "  *** Address conflict: %s (%d replies) ***", firstConflict_.c_str(), conflicts_);
     }
+    const int more[] = {misnamed_ - 1, noServerAddress_ - 1, otherHardware_ - 1};
+    const char* what[] = {"naming another address", "without a server address", "with another hardware address"};
+    for (size_t i = 0; i < 3; ++i) {
+        if (more[i] > 0) LogLine(logWindow_, "  *** Refused %d more replies %s ***", more[i], what[i]);
+    }
     if (detectedRefused_ > 0) {
         LogLine(service_, "  *** Refused %d detected servers: the list holds %d at most ***", detectedRefused_,
                 kMaxDetectedServers);
     }
+}
+
+void ServerBatch::Misnamed(uint32_t named, uint32_t source) {
+    if (misnamed_++ == 0)
+        LogLine(logWindow_, "  *** Refused reply: names %s, came from %s ***", Ipv4Text(named).c_str(),
+                Ipv4Text(source).c_str());
+}
+
+void ServerBatch::NoServerAddress(uint32_t ipv4) {
+    if (noServerAddress_++ == 0) LogLine(logWindow_, "  *** Refused reply: %s is no server address ***", Ipv4Text(ipv4).c_str());
+}
+
+void ServerBatch::OtherHardware(const uint8_t* known, const uint8_t* named) {
+    if (otherHardware_++ > 0) return;
+    LogLine(logWindow_, "  *** Not Same Ethernet Address! ***");
+    LogLine(logWindow_, "     Old : %s", HardwareAddressText(known).c_str());
+    LogLine(logWindow_, "     New : %s", HardwareAddressText(named).c_str());
 }
 
 void ServerBatch::Conflict(const std::string& hardware, const std::string& claimant, const std::string& kept) {
@@ -463,12 +483,26 @@ int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, Ser
     // that never answered, or to many.
     uint32_t named = 0;
     if (length >= kReplyIpv4Offset + sizeof named) std::memcpy(&named, reply + kReplyIpv4Offset, sizeof named);
+    HWND service = server ? server->owner : window;
+    ServerBatch own(service, window);
+    ServerBatch& taking = batch ? *batch : own;
     if (named != 0 && named != from.ipv4.sin_addr.s_addr) {
-        LogLine(window, "  *** Refused reply: names %s, came from %s ***", Ipv4Text(named).c_str(),
-                Ipv4Text(from.ipv4.sin_addr.s_addr).c_str());
+        taking.Misnamed(named, from.ipv4.sin_addr.s_addr);
         return 0;
     }
-    return ServerFromReplyAt(window, reply, length, server, from.Port(), batch);
+    // A server's probe went to its own address: only that address answers it.
+    if (server) {
+        uint32_t probed = 0;
+        {
+            LibraryLock lock;
+            if (server->record && server->record->info) probed = server->record->info->ipAddress;
+        }
+        if (probed != from.ipv4.sin_addr.s_addr) {
+            taking.Misnamed(probed, from.ipv4.sin_addr.s_addr);
+            return 0;
+        }
+    }
+    return ServerFromReplyAt(window, reply, length, server, from.Port(), &taking);
 }
 
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
@@ -477,14 +511,14 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
     if (!ParseSearchReply(reply, length, &parsed) || parsed.type != kSearchReplyType) return 0;
     uint32_t ipv4;
     std::memcpy(&ipv4, parsed.ipv4, sizeof ipv4);
+    HWND service = server ? server->owner : window;
+    ServerBatch own(service, window);
+    ServerBatch& taking = batch ? *batch : own;
     if (!ServerAddressFits(ipv4, (CommunicateMode() & kCommunicateAcceptNoAddress) != 0, LocalAddressesSnapshot())) {
-        LogLine(window, "  *** Refused reply: %s is no server address ***", Ipv4Text(ipv4).c_str());
+        taking.NoServerAddress(ipv4);
         return 0;
     }
     if (!parsed.versionValid || !ReplyVersionAccepted(parsed.version)) return 0;
-    HWND service = server ? server->owner : window;
-    ServerBatch own(service);
-    ServerBatch& taking = batch ? *batch : own;
     if (!PassesFilters(service, parsed, ipv4, taking)) return 0;
 
     ReplyServer next;

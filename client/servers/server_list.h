@@ -65,7 +65,10 @@ bool ServerClaimedElsewhereLocked(const ServerEntry* entry);
 // the detected-server list was full are logged then, once per list, with their count.
 class ServerBatch {
 public:
-    explicit ServerBatch(HWND service) : service_(service) {}
+    // Refusals of single replies are logged to `logWindow` (the service window when none): the
+    // first of each kind in full, the rest as one count when the batch ends.
+    explicit ServerBatch(HWND service, HWND logWindow = nullptr)
+        : service_(service), logWindow_(logWindow ? logWindow : service) {}
     ~ServerBatch();
     ServerBatch(const ServerBatch&) = delete;
     ServerBatch& operator=(const ServerBatch&) = delete;
@@ -77,9 +80,19 @@ public:
     // A reply that claimed a listed server's hardware address from another address while the
     // server still answers at its own; the first one of the batch is logged with its addresses.
     void Conflict(const std::string& hardware, const std::string& claimant, const std::string& kept);
+    // A reply that named another address than its source's.
+    void Misnamed(uint32_t named, uint32_t source);
+    // A reply whose address is no server's.
+    void NoServerAddress(uint32_t ipv4);
+    // A probe reply with another hardware address than its server's.
+    void OtherHardware(const uint8_t* known, const uint8_t* named);
 
 private:
     HWND service_;
+    HWND logWindow_;
+    int misnamed_ = 0;
+    int noServerAddress_ = 0;
+    int otherHardware_ = 0;
     int added_ = 0;
     int refused_ = 0;
     int addressRefused_ = 0;
@@ -99,7 +112,8 @@ private:
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
                       ServerBatch* batch = nullptr);
 // A reply as it came from the network: refused when it names an address other than its
-// source's; else ServerFromReplyAt with the source's port.
+// source's, or, for a server's probe, when it does not come from that server's address; else
+// ServerFromReplyAt with the source's port.
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
                            const AddressRecord& from, ServerBatch* batch = nullptr);
 

@@ -602,12 +602,12 @@ static NTSTATUS PrivateCall(Call* call, BOOLEAN onMain) {
 
 /* --- Dispatch --- */
 
-static NTSTATUS DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS NTAPI DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp) {
     (void)device;
     return Complete(irp, STATUS_SUCCESS, 0);
 }
 
-static NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     SimBus* bus = (SimBus*)device->DeviceExtension;
     ULONG length = stack->Parameters.Read.Length;
@@ -626,7 +626,7 @@ static NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
     return Complete(irp, status, information);
 }
 
-static NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
     Call call;
@@ -647,7 +647,7 @@ static NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
     return Complete(irp, status, NT_SUCCESS(status) ? call.information : 0);
 }
 
-static VOID DriverUnload(PDRIVER_OBJECT driver) {
+static VOID NTAPI DriverUnload(PDRIVER_OBJECT driver) {
     ULONG i;
     (void)driver;
     Lock();

@@ -4,6 +4,7 @@
 #include "registry_value.h"
 #include "../helper/test_printers.h"
 
+#include <code_page_text.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,13 +39,13 @@ TEST(PrinterListPage, MovesThePrinterAndMakesItTheDefaultOnlyWhenTheMoveHolds) {
         SCOPED_TRACE(t.port);
         FakeSpooler spooler;
         std::string name = helper_test::UniqueName("QZSETUP_MOVE_");
-        spooler.printers = {{"Other printer", "LPT2:"}, {name, "LPT1:"}};
-        spooler.refusedPorts.insert("QZ_REFUSED:");
+        spooler.printers = {{L"Other printer", L"LPT2:"}, {qz::CodePageToWide(name.c_str()), L"LPT1:"}};
+        spooler.refusedPorts.insert(L"QZ_REFUSED:");
         SetText(kDevicesKey, name, "winspool,LPT1:");
         SetText(kWindowsKey, "Device", "Other printer,winspool,LPT2:");
         EXPECT_EQ(MovePrinterToPort(name.c_str(), t.port, t.makeDefault), t.moved);
-        EXPECT_EQ(spooler.printers[1].port, t.moved ? t.port : "LPT1:");
-        EXPECT_EQ(spooler.printers[0].port, "LPT2:");
+        EXPECT_EQ(spooler.printers[1].port, qz::CodePageToWide(t.moved ? t.port : "LPT1:"));
+        EXPECT_EQ(spooler.printers[0].port, L"LPT2:");
         EXPECT_EQ(DefaultPrinterDevice(), t.moved && t.makeDefault ? name + ",winspool,LPT1:" : "Other printer,winspool,LPT2:");
         SetText(kDevicesKey, name, "(none)");
     }

@@ -73,7 +73,7 @@ TEST(ZkSetupDriver, PackageFaultsGiveTheirCodes) {
         EXPECT_EQ(StagedInfs(refused.id), 0);
     }
     TestPackage missing;
-    DeleteFileA((missing.dir / ("x64\\" + missing.tag + ".sys")).c_str());
+    DeleteFileA((missing.dir / (std::string(kTestPlatformFolder) + "\\" + missing.tag + ".sys")).c_str());
     EXPECT_EQ(missing.Run(kModeInstall), 2u);
 }
 
@@ -182,7 +182,7 @@ TEST(ZkSetupDriver, TheSuitesPackagesReadAsTheInstallerNeedsThem) {
         EXPECT_EQ(entry.sysPath, inf.substr(0, inf.find_last_of('\\') + 1) + p.file);
         DriverRequest request{};
         lstrcpyA(request.InfFile, inf.c_str());
-        lstrcpyA(request.TargetOS, "NTamd64");
+        lstrcpyA(request.TargetOS, kTestDecoration);
         request.size = sizeof request;
         request.mode = kModeInstalledCheck;
         uint32_t result = 0;
@@ -192,7 +192,7 @@ TEST(ZkSetupDriver, TheSuitesPackagesReadAsTheInstallerNeedsThem) {
     // The bus driver is a root device: installing it creates one (here in the fake store).
     DriverRequest bus{};
     lstrcpyA(bus.InfFile, (BesideTheTests("driver_packages\\") + kPackages[0].inf).c_str());
-    lstrcpyA(bus.TargetOS, "NTamd64");  // the packages hold decorated models only
+    lstrcpyA(bus.TargetOS, kTestDecoration);  // the packages hold decorated models only
     bus.size = sizeof bus;
     bus.mode = kModeInstall;
     uint32_t result = 99;

@@ -9,6 +9,7 @@
 #include "fake_os_version.h"
 #include "platform_stand_ins.h"
 #include "scratch.h"
+#include "test_package.h"
 #include "sim_bus_client.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ bool ServiceKeyExists(const char* name) {
 uint32_t RunPackage(const char* package, uint32_t mode) {
     DriverRequest request{};
     lstrcpyA(request.InfFile, BesideTheTests(package).c_str());
-    lstrcpyA(request.TargetOS, "NTamd64");
+    lstrcpyA(request.TargetOS, kTestDecoration);
     request.size = sizeof request;
     request.mode = mode;
     uint32_t result = 99;

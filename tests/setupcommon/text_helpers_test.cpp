@@ -110,6 +110,33 @@ TEST(JoinBelowFolder, AcceptsOnlyPartsThatStayBelow) {
     EXPECT_FALSE(JoinBelowFolder("C:\\Pkg", std::string(260, 'x'), out));
 }
 
+// What the uninstaller's second stage deletes must lie below its folder: no part may be one Windows reads as
+// the folder itself or its parent.
+TEST(IsInsideFolder, RefusesEveryClimb) {
+    const struct { const char* path; bool inside; } kCases[] = {
+        {"C:\\T\\qz1\\prog.exe", true},
+        {"c:\\t\\QZ1", true},
+        {"C:\\T\\a..b\\..c", true},
+        {"C:\\T", false},
+        {"C:\\T\\", false},
+        {"C:\\Tx\\prog.exe", false},
+        {"C:\\T\\..\\Windows", false},
+        {"C:\\T\\a\\..\\..\\Windows", false},
+        {"C:\\T\\...\\Windows", false},
+        {"C:\\T\\.. \\Windows", false},
+        {"C:\\T\\. .\\Windows", false},
+        {"C:\\T\\.\\prog.exe", false},
+        {"C:\\T\\ \\prog.exe", false},
+        {"C:\\T\\a\\\\b", false},
+        {"C:\\T\\a/../../b", false},
+        {"C:\\T\\a:stream", false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(IsInsideFolder(c.path, "C:\\T\\"), c.inside) << c.path;
+    }
+    EXPECT_FALSE(IsInsideFolder("\\\\h\\s\\x", "\\\\h\\s"));  // only a drive folder
+}
+
 TEST(ParseNumber, DigitsBelowTheBase) {
     const struct { const char* text; int base; DWORD value; } kCases[] = {
         {"1F", 16, 31}, {"1f", 16, 31}, {"a", 10, 0xFFFFFFFF}, {"", 10, 0xFFFFFFFF}, {"12", 0, 0xFFFFFFFF},

@@ -47,33 +47,6 @@ DWORD RunProgram(const std::string& program, const std::string& arguments, const
     return code;
 }
 
-// What the second stage deletes must lie below its folder: no part may be one Windows reads as
-// the folder itself or its parent.
-TEST(StageTwo, InsideFolderRefusesEveryClimb) {
-    const struct { const char* path; bool inside; } kCases[] = {
-        {"C:\\T\\qz1\\prog.exe", true},
-        {"c:\\t\\QZ1", true},
-        {"C:\\T\\a..b\\..c", true},
-        {"C:\\T", false},
-        {"C:\\T\\", false},
-        {"C:\\Tx\\prog.exe", false},
-        {"C:\\T\\..\\Windows", false},
-        {"C:\\T\\a\\..\\..\\Windows", false},
-        {"C:\\T\\...\\Windows", false},
-        {"C:\\T\\.. \\Windows", false},
-        {"C:\\T\\. .\\Windows", false},
-        {"C:\\T\\.\\prog.exe", false},
-        {"C:\\T\\ \\prog.exe", false},
-        {"C:\\T\\a\\\\b", false},
-        {"C:\\T\\a/../../b", false},
-        {"C:\\T\\a:stream", false},
-    };
-    for (const auto& c : kCases) {
-        EXPECT_EQ(IsInsideFolder(c.path, "C:\\T\\"), c.inside) << c.path;
-    }
-    EXPECT_FALSE(IsInsideFolder("\\\\h\\s\\x", "\\\\h\\s"));  // only a drive folder
-}
-
 TEST(StageTwo, RemovesStageOneAndTheRecordedFoldersAndSchedulesItself) {
     // Run from a folder of its own below TEMP, as stage one starts it; by hand from any other
     // folder (the install folder) it refuses and deletes nothing.

@@ -173,6 +173,33 @@ TEST_F(ServerListTest, AnotherAddressCannotTakeAServerThatStillAnswers) {
     EXPECT_EQ(conflicts, 8);
 }
 
+TEST_F(ServerListTest, RefusedRepliesOfABatchAreLoggedOnceWithTheirCount) {
+    ASSERT_EQ(Feed(ReplyBuilder()), 1);
+    ServerEntry* entry = Entry(0);
+    const AddressRecord elsewhere = AddressRecord::Ipv4(0x0A4D0063, 19540);  // 10.77.0.99
+    const AddressRecord home = AddressRecord::Ipv4(0x0A4D000A, 19540);       // 10.77.0.10
+    const ReplyBuilder other = ReplyBuilder().Mac({1, 2, 3, 4, 5, 6});
+    {
+        ServerBatch batch(service, entry->serverWindow);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(ServerFromNetworkReply(service, ReplyBuilder().data(), ReplyBuilder().size(), nullptr, elsewhere, &batch), 0);
+            // The probe hears its server's address alone, and that server's hardware address.
+            EXPECT_EQ(ServerFromNetworkReply(entry->serverWindow, ReplyBuilder().Ipv4(10, 77, 0, 99).data(),
+                                             ReplyBuilder().size(), entry, elsewhere, &batch), 0);
+            EXPECT_EQ(ServerFromNetworkReply(entry->serverWindow, other.data(), other.size(), entry, home, &batch), 0);
+            EXPECT_EQ(ServerFromReplyAt(service, ReplyBuilder().Ipv4(127, 0, 0, 1).data(), ReplyBuilder().size(), nullptr, 0, &batch), 0);
+        }
+    }
+    std::vector<std::string> lines = LogLines(entry->serverWindow);
+    auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(count("  *** Refused reply: names 10.77.0.10, came from 10.77.0.99 ***"), 1);
+    EXPECT_EQ(count("  *** Refused 9 more replies naming another address ***"), 1);
+    EXPECT_EQ(count("  *** Not Same Ethernet Address! ***"), 1);
+    EXPECT_EQ(count("  *** Refused 4 more replies with another hardware address ***"), 1);
+    EXPECT_EQ(count("  *** Refused 4 more replies without a server address ***"), 1);
+    EXPECT_STREQ(entry->record->info->hostName, "host-a");
+}
+
 TEST_F(ServerListTest, OneAddressHoldsAFewServersAndSilentOnesGiveWay) {
     auto madeUp = [](int i) {
         return ReplyBuilder().Ipv4(10, 77, 0, 8).Mac({0x02, 0, 0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});

@@ -59,6 +59,8 @@ using HGDIOBJ = void*;
 struct HDC__;
 using HDC = HDC__*;
 using FARPROC = intptr_t (*)();
+using LANGID = WORD;
+using HFONT = void*;
 
 struct CRITICAL_SECTION {
     int unused;
@@ -179,3 +181,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
 HDC GetDC(HWND w);
 LSTATUS SHDeleteKeyA(HKEY root, LPCSTR key);
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+#define MB_ICONEXCLAMATION 0x30
+#define LAYOUT_RTL 0x1
+LANGID GetSystemDefaultLangID();
+BOOL SetProcessDefaultLayout(DWORD layout);
