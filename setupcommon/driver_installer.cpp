@@ -246,6 +246,27 @@ bool RemoveDriverPackage(DriverJob& job, bool* reboot) {
     return true;
 }
 
+// The services of the package's drivers: their devices and files are gone, so a key left would
+// name a file that is not there (and a reinstall would find a stale registration). A driver
+// that still runs is asked to stop; a service that cannot stop yet is deleted once it does.
+void DeleteDriverServices(const DriverJob& job) {
+    qz::ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return;
+    for (const SysFileEntry& e : job.entries) {
+        if (!e.serviceName[0]) continue;
+        qz::ServiceHandle service(
+            OpenServiceA(manager.get(), e.serviceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+        if (!service) continue;
+        SERVICE_STATUS status{};
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        if (DeleteService(service.get()) || GetLastError() == ERROR_SERVICE_MARKED_FOR_DELETE) {
+            LogPrintf("  Delete Service : %s", e.serviceName);
+        } else {
+            LogPrintf("  Delete Service : %s --> Error (0x%08lx)", e.serviceName, GetLastError());
+        }
+    }
+}
+
 uint32_t UninstallDriver(DriverJob& job) {
     const std::string& c = job.className;
     if (lstrcmpiA(c.c_str(), "USB") != 0 && lstrcmpiA(c.c_str(), "System") != 0 && lstrcmpiA(c.c_str(), "Ports") != 0) {
@@ -255,6 +276,7 @@ uint32_t UninstallDriver(DriverJob& job) {
     bool reboot = false;
     if (!RemoveDevices(job, &reboot)) return kSetupRemoveFailed;
     if (!RemoveDriverPackage(job, &reboot)) LogPrintf("  Driver's File isn't Found.");
+    DeleteDriverServices(job);
     if (reboot) {
         LogPrintf("  Driver's reboot is required.");
         return kSetupRestartRequired;
