@@ -4,6 +4,7 @@
 #include "driver_platform.h"
 #include "setup_log.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
 
 #include <cstring>
@@ -96,13 +97,18 @@ int ReleaseDriverUser(const char* application, const char* driver, BOOL checkOnl
     LogPrintf("    Application = %s", application);
     qz::RegKey top;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kTopKey, 0, KEY_ALL_ACCESS, top.put()) != ERROR_SUCCESS) return 0;
+    // Every other application's key keeps the driver: the names are compared as the registry
+    // holds them, and a key that cannot be read counts as another application's.
     bool removable = true;
-    char sub[256];
+    const std::wstring own = qz::CodePageToWide(application);
     for (DWORD i = 0;; ++i) {
-        DWORD chars = sizeof sub;
-        if (RegEnumKeyExA(top.get(), i, sub, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        LogPrintf("     Use Zkuptp Driver Application : %s", sub);
-        if (std::string(sub) != application) removable = false;
+        wchar_t sub[256] = {};
+        DWORD chars = 256;
+        const LONG result = RegEnumKeyExW(top.get(), i, sub, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        LogPrintf("     Use Zkuptp Driver Application : %s", qz::WideToCodePage(sub).c_str());
+        if (result != ERROR_SUCCESS || own != sub) removable = false;
+        if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) break;
     }
     bool comClear = lstrcmpiA(driver, "Zkspe Driver") == 0 && ReadCount(top.get(), driver) == 1;
     bool bus = lstrcmpiA(driver, "ZKUPTP Driver") == 0;

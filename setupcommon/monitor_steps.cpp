@@ -129,7 +129,11 @@ int DeletePortMonitor(HWND /*window*/, NewPortRequest* context, MonitorRecord* m
 
 int RemovePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor) {
     if (!monitor) return 0;
-    GetPortName(window, monitor);
+    // Nothing is taken down unless every port can be put back.
+    if (!GetPortName(window, monitor)) {
+        LogPrintf("  --> the monitor and its ports are left as they are");
+        return 0;
+    }
     return DeletePortMonitor(window, context, monitor);
 }
 

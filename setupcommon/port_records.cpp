@@ -247,22 +247,34 @@ int RegSetBinary(HKEY key, const char* name, const BYTE* data, DWORD length) {
     return RegSetValueExA(key, name, 0, REG_BINARY, data, length) == ERROR_SUCCESS;
 }
 
-void GetPortName(HWND /*window*/, MonitorRecord* monitor) {
-    if (!monitor) return;
+int GetPortName(HWND /*window*/, MonitorRecord* monitor) {
+    if (!monitor) return 0;
     monitor->portNames.clear();
     qz::RegKey ports;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(monitor->keyPath) + "\\Ports").c_str(), 0, KEY_READ,
-                      ports.put()) != ERROR_SUCCESS) {
-        return;
-    }
-    char name[260];
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(monitor->keyPath) + "\\Ports").c_str(), 0,
+                                      KEY_READ, ports.put());
+    if (opened == ERROR_FILE_NOT_FOUND) return 1;  // a monitor without ports
+    if (opened != ERROR_SUCCESS) return 0;
+    // The names as the registry holds them: a port someone named with characters the code page
+    // lacks, or longer than a record keeps, could not be read back nor made again, and would be
+    // lost with the monitor.
+    bool whole = true;
     for (DWORD i = 0;; ++i) {
-        DWORD chars = sizeof name;
-        if (RegEnumKeyExA(ports.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        monitor->portNames.emplace_back(name);
-        LogPrintf("  GetPortName(%s)", name);
+        wchar_t name[kPortNameChars + 1] = {};
+        DWORD chars = kPortNameChars + 1;
+        const LONG result = RegEnumKeyExW(ports.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        const std::string narrow = qz::WideToCodePage(name);
+        if (result != ERROR_SUCCESS || qz::CodePageToWide(narrow.c_str()) != name || narrow.size() >= kPortNameChars) {
+            LogPrintf("  GetPortName(%s) --> NG: the name cannot be kept", narrow.c_str());
+            whole = false;
+            continue;
+        }
+        monitor->portNames.push_back(narrow);
+        LogPrintf("  GetPortName(%s)", narrow.c_str());
     }
     ReadMonitorPorts(ports.get(), monitor);
+    return whole ? 1 : 0;
 }
 
 void ReadMonitorPorts(HKEY portsKey, MonitorRecord* monitor) {

@@ -10,6 +10,9 @@
 #include <vector>
 
 // Print mode 0, and ports without "PrintMode" (mode 95).
+// A port's key name as the records keep it, its terminator not counted.
+constexpr size_t kPortNameChars = 259;
+
 struct LprPortSettings {
     char keyName[260];
     char hostName[65];
@@ -105,8 +108,9 @@ int RegSetDword(HKEY key, const char* name, DWORD value);
 int RegSetString(HKEY key, const char* name, const char* text);
 int RegSetBinary(HKEY key, const char* name, const BYTE* data, DWORD length);
 
-// Reads every port of the monitor into the record.
-void GetPortName(HWND window, MonitorRecord* monitor);
+// Reads every port of the monitor into the record; 0 when a port's name cannot be kept (it could
+// not be made again).
+int GetPortName(HWND window, MonitorRecord* monitor);
 void ReadMonitorPorts(HKEY portsKey, MonitorRecord* monitor);
 // Moves printers off the saved ports and deletes the ports; 1 when every port went.
 int DeleteMonitorPorts(NewPortRequest* context, MonitorRecord* monitor);

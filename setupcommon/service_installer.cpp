@@ -121,20 +121,23 @@ int IsServiceInstalled(const char* name) {
     if (!name || !*name) return 0;
     ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
     if (!manager) return 0;
+    // The names as the service control manager holds them: a name the code page cannot hold
+    // would come back from the 8-bit call with '?' in it and could pass for another.
     DWORD needed = 0, count = 0, resume = 0;
     const DWORD kinds = SERVICE_WIN32 | SERVICE_DRIVER;
-    EnumServicesStatusA(manager.get(), kinds, SERVICE_STATE_ALL, nullptr, 0, &needed, &count, &resume);
+    EnumServicesStatusW(manager.get(), kinds, SERVICE_STATE_ALL, nullptr, 0, &needed, &count, &resume);
     if (needed == 0) return 0;
-    std::vector<BYTE> buffer(needed + 1024);
+    std::vector<uint64_t> buffer((needed + 1024) / sizeof(uint64_t) + 1);
     resume = 0;
-    if (!EnumServicesStatusA(manager.get(), kinds, SERVICE_STATE_ALL,
-                             reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()), static_cast<DWORD>(buffer.size()),
-                             &needed, &count, &resume)) {
+    if (!EnumServicesStatusW(manager.get(), kinds, SERVICE_STATE_ALL,
+                             reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data()),
+                             static_cast<DWORD>(buffer.size() * sizeof(uint64_t)), &needed, &count, &resume)) {
         return 0;
     }
-    auto* services = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
+    const std::wstring wanted = Wide(name);
+    auto* services = reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (services[i].lpServiceName && lstrcmpiA(services[i].lpServiceName, name) == 0) return 1;
+        if (services[i].lpServiceName && lstrcmpiW(services[i].lpServiceName, wanted.c_str()) == 0) return 1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <code_page_text.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -27,11 +28,12 @@ std::vector<BYTE> Enum(Call call, DWORD& count) {
 bool SystemSpoolerPlatform::PortExists(const char* name) {
     DWORD count = 0;
     std::vector<BYTE> buffer = Enum([](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
-        return EnumPortsA(nullptr, 1, b, size, needed, n);
+        return EnumPortsW(nullptr, 1, b, size, needed, n);
     }, count);
-    auto* ports = reinterpret_cast<PORT_INFO_1A*>(buffer.data());
+    const std::wstring wanted = qz::CodePageToWide(name);
+    auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (ports[i].pName && lstrcmpiA(ports[i].pName, name) == 0) return true;
+        if (ports[i].pName && lstrcmpiW(ports[i].pName, wanted.c_str()) == 0) return true;
     }
     return false;
 }
@@ -107,11 +109,12 @@ bool SystemSpoolerPlatform::RemovePort(const char* name) {
 bool SystemSpoolerPlatform::MonitorExists(const char* name) {
     DWORD count = 0;
     std::vector<BYTE> buffer = Enum([](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
-        return EnumMonitorsA(nullptr, 1, b, size, needed, n);
+        return EnumMonitorsW(nullptr, 1, b, size, needed, n);
     }, count);
-    auto* monitors = reinterpret_cast<MONITOR_INFO_1A*>(buffer.data());
+    const std::wstring wanted = qz::CodePageToWide(name);
+    auto* monitors = reinterpret_cast<MONITOR_INFO_1W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (monitors[i].pName && lstrcmpA(monitors[i].pName, name) == 0) return true;
+        if (monitors[i].pName && wcscmp(monitors[i].pName, wanted.c_str()) == 0) return true;
     }
     return false;
 }

@@ -110,10 +110,28 @@ TEST(ZkSetupDriver, InstallsChecksAndRemovesAPackage) {
     store.devices[package.key()] = 2;  // two devices plugged in later
     EXPECT_EQ(package.Run(kModeInstalledCheck), 13u);
     store.installParamsError = ERROR_INVALID_HANDLE;  // gone, only whether to restart is unknown
+    // The service names the file below "\SystemRoot": the system's Windows folder is meant, not
+    // the one the environment the program was started with says (a decoy there stays).
+    const std::string service = "System\\CurrentControlSet\\Services\\" + package.tag;
+    const std::string image = "\\SystemRoot\\System32\\drivers\\" + package.tag + ".sys";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, service.c_str(), "ImagePath", REG_EXPAND_SZ, image.c_str(),
+                              static_cast<DWORD>(image.size() + 1)),
+              ERROR_SUCCESS);
+    const std::string decoy = package.dir / "decoy";
+    for (const char* folder : {"", "\\System32", "\\System32\\drivers"}) CreateDirectoryA((decoy + folder).c_str(), nullptr);
+    WriteFileText(decoy + "\\System32\\drivers\\" + package.tag + ".sys", "decoy");
+    char root[MAX_PATH] = "";
+    GetEnvironmentVariableA("SystemRoot", root, sizeof root);
+    SetEnvironmentVariableA("SystemRoot", decoy.c_str());
     SetLogFile((package.dir / "Setup.txt").c_str());
     LogFlags = kLogStepFile;
-    ASSERT_EQ(package.Run(kModeUninstall), 0u);
+    const uint32_t removed = package.Run(kModeUninstall);
     LogFlags = 0;
+    SetEnvironmentVariableA("SystemRoot", root);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, service.c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, service.c_str());
+    ASSERT_EQ(removed, 0u);
+    EXPECT_TRUE(Exists(decoy + "\\System32\\drivers\\" + package.tag + ".sys"));
     EXPECT_NE(ReadFileText(package.dir / "Setup.txt").find("    --> Error2 (0x00000006)"), std::string::npos);
     EXPECT_EQ(store.removals, 2);  // every device with the id, not only the first
     EXPECT_FALSE(Exists(package.installedSys()));

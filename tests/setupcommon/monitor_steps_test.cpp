@@ -88,6 +88,18 @@ TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
     EXPECT_EQ(spooler.monitors.count(name), 1u);
     EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 1);
     EXPECT_EQ(spooler.printers[0].port, L"LPT1:");
+
+    // A port named with characters the code page lacks could not be made again: nothing is taken
+    // down then.
+    spooler.refusedPorts.clear();
+    const std::wstring odd = std::wstring(keyPath.begin(), keyPath.end()) + L"\\Ports\\p\u0416";
+    HKEY oddKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, odd.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &oddKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(oddKey);
+    EXPECT_EQ(RemovePortMonitor(nullptr, nullptr, &monitor), 0);
+    EXPECT_EQ(spooler.monitors.count(name), 1u);
+    EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 1);
     FreeMonitorList(&monitor);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
 }
