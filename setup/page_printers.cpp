@@ -113,6 +113,7 @@ void InitPrinterPage(HWND page) {
     LayoutPage(page, kPrinterLayout, g_setup.messageIni);
     CheckDlgButton(page, IDC_PRINTER_CHECK, BST_CHECKED);
     HWND list = List(page);
+    RemeasureRows(list);
     for (int i = 0; i < kColumnCount; ++i) {
         std::string title = MessageText("LABEL", IniListKey("PRINTER_%02d", 3 + i).c_str(), 259);
         LVCOLUMNA column{};
