@@ -3,6 +3,7 @@
 #include "checked_applications.h"
 #include "connect_info.h"
 #include "dialog_layout.h"
+#include "install_needs.h"
 #include "install_worker.h"
 #include "ini_text.h"
 #include "main_window.h"
@@ -131,17 +132,6 @@ void OnMouseMove() {
 
 }  // namespace
 
-void GetRebootConnectNeeds(const SetupContext* c, int* anyMonitor, int* anyComponents) {
-    *anyMonitor = 0;
-    *anyComponents = 0;
-    for (uint32_t i = 0; c->applications && i < c->applicationCount; ++i) {
-        const ApplicationRecord& r = c->applications[i];
-        if (!r.checked || !r.name[0]) continue;
-        if (HasPortMonitor(r)) *anyMonitor = 1;
-        if (r.components) *anyComponents = 1;
-    }
-}
-
 void DecideFinishPages(SetupContext* c) {
     int monitors = 0;
     int components = 0;
@@ -166,20 +156,6 @@ void DecideFinishPages(SetupContext* c) {
     else if (c->printerPage) c->nextPage = kPagePrinters;
     else if (c->finishPage) c->nextPage = kPageFinish;
     else c->nextPage = kPageRestart;
-}
-
-// The CONNECT value of the first checked application that has one, written with its preset
-// when the Connect page does not ask (a missing preset counts as "ON").
-void WriteConnectDefault(SetupContext* c) {
-    ConnectInfo info{};
-    if (!ReadConnectInfo(*c, &info)) return;
-    DWORD size = 0;
-    const char* key = info.subKey.c_str();
-    if (RegGetValueA(info.root, key, info.valueName.c_str(), RRF_RT_ANY, nullptr, nullptr, &size) == ERROR_SUCCESS) return;
-    BYTE on = info.presetFirst ? 1 : 0;
-    if (!WriteRegistryValue(info.root, key, info.valueName.c_str(), &on, 1, REG_BINARY)) return;
-    LogPrintf("  Registry: %p\\%s", static_cast<void*>(info.root), key);
-    LogPrintf("    --> (%s): 0x%02x", info.valueName.c_str(), on);
 }
 
 int InstallDone(HWND /*page*/, SetupContext* c) {

@@ -9,7 +9,7 @@
 #include "registry_value.h"
 #include "script_text.h"
 #include "setup_log.h"
-#include "uninstall_records.h"
+#include "uninstall_key.h"
 
 #include <cstring>
 #include <new>

@@ -3,7 +3,6 @@
 #include "ini_text.h"
 #include "message_box.h"
 #include "resource.h"
-#include "setup_frame.h"
 #include "setup_log.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 #include "run_after.h"
 
 #include "application_records.h"
+#include "connect_info.h"
 #include "ini_text.h"
-#include "install_page.h"
+#include "install_needs.h"
 #include "monitor_install.h"
 #include "path_helpers.h"
 #include "registry_value.h"

@@ -9,6 +9,7 @@
 #include "prechecks.h"
 #include "resource.h"
 #include "run_after.h"
+#include "script_folders.h"
 #include "setup_log.h"
 #include "setup_pages.h"
 
@@ -95,6 +96,11 @@ void ShowFirstPage(HWND frame, SetupContext* c) {
 }
 
 int CheckBeforeStarting(HWND frame, SetupContext* c) {
+    if (!CheckScriptFolders(*c)) {
+        LogPrintf("  Check Before Starting Error.");
+        RecordFailure(&c->failure, kExitCheckFailed);
+        return 0;
+    }
     if (!CheckApplication(frame, c)) {
         LogPrintf("  Check Before Starting Error.");
         RecordFailure(&c->failure, kExitCheckFailed);

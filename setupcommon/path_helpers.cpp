@@ -74,6 +74,18 @@ namespace {
 // "..", and the names Windows trims to it ("...", ".. ").
 bool ClimbsUp(std::wstring_view piece) { return DotsOfDotName(piece) >= 2; }
 
+// A name Windows takes for a device wherever it stands in a path ("NUL", "con.txt", "COM1 ").
+bool NamesADevice(const std::wstring& piece) {
+    std::wstring stem = piece.substr(0, piece.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* device : kDevices) {
+        if (_wcsicmp(stem.c_str(), device) == 0) return true;
+    }
+    return stem.size() == 4 && (_wcsnicmp(stem.c_str(), L"COM", 3) == 0 || _wcsnicmp(stem.c_str(), L"LPT", 3) == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+}
+
 }  // namespace
 
 bool JoinBelowFolder(const std::string& folder, const std::string& part, std::string& out) {
@@ -84,7 +96,8 @@ bool JoinBelowFolder(const std::string& folder, const std::string& part, std::st
     size_t start = 0;
     while (start <= wide.size()) {
         size_t end = wide.find_first_of(L"\\/", start);
-        if (ClimbsUp(wide.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start))) return false;
+        std::wstring piece = wide.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (ClimbsUp(piece) || NamesADevice(piece)) return false;
         if (end == std::wstring::npos) break;
         start = end + 1;
     }

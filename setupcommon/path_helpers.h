@@ -13,8 +13,8 @@ int GetModuleFolder(char* buffer);
 int AppendPath(char* path, size_t size, const char* part);
 // Joins a folder and a path read from a script, which must stay below that folder: false (out
 // unchanged) when the part is absolute (a drive, a stream, a UNC or rooted path; one leading
-// backslash is allowed, as AppendPath drops it), climbs with "..", or the whole does not fit
-// in MAX_PATH.
+// backslash is allowed, as AppendPath drops it), climbs with "..", names a device ("NUL",
+// "COM1"), or the whole does not fit in MAX_PATH.
 bool JoinBelowFolder(const std::string& folder, const std::string& part, std::string& out);
 // True when path names something below folder (a full path), with no part Windows trims to "."
 // or ".." (or to nothing): only such a path cannot climb out of the folder.

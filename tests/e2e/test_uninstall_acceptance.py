@@ -62,7 +62,8 @@ class Snapshot:
                 if rel == "." and (name in REG_FILES or name.startswith(".")) or os.path.islink(path):
                     continue
                 info = os.lstat(path)
-                self.files[self._key(rel, name)] = (info.st_size, info.st_mtime_ns)
+                # In the 100 ns steps Windows keeps: a file put back with its time is unchanged.
+                self.files[self._key(rel, name)] = (info.st_size, info.st_mtime_ns // 100)
         self.registry = {}
         for name, root in REG_FILES.items():
             self.registry.update(read_reg_file(os.path.join(box.prefix, name), root))

@@ -27,11 +27,12 @@ declare -A sources=(
   [message_ini]=""
   [setup_script]="$root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
   [uninstall_list]="$root/setupcommon/recorded_registry.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
+  [settings]=""
   [command_line]="$here/command_line_setup_check.cpp $root/uninstall/command_line.cpp $root/utility/app/start/command_line.cpp $root/setup/setup_settings.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $here/win/install_tools_stand_in.cpp"
 )
 # Targets of the install tools' code, which is written against windows.h: they build with the
 # stand-ins of tests/fuzz/win (an INI in memory, failing registry and file calls).
-declare -A on_windows_stand_ins=([setup_script]=1 [uninstall_list]=1 [command_line]=1)
+declare -A on_windows_stand_ins=([setup_script]=1 [uninstall_list]=1 [command_line]=1 [settings]=1)
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
 command -v clang++ >/dev/null || { echo "clang++ not found: the fuzz target cannot be built (apt-get install clang)" >&2; exit 1; }
 

@@ -113,6 +113,7 @@ void CheckInside(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_ini::Load(reinterpret_cast<const char*>(data), size);
+    fuzz_registry::Clear();
     for (int n = 0; n < 64; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "REG_%03d", n);

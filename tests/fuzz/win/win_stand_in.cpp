@@ -24,17 +24,20 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Section and key names are looked up as Windows does: blanks around them do not count.
 Section* FindSection(const char* name) {
+    std::string wanted = Trimmed(name);
     for (Section& s : g_ini) {
-        if (strcasecmp(s.name.c_str(), name) == 0) return &s;
+        if (strcasecmp(s.name.c_str(), wanted.c_str()) == 0) return &s;
     }
     return nullptr;
 }
 
 Value* FindValue(Section* section, const char* key) {
     if (!section) return nullptr;
+    std::string wanted = Trimmed(key);
     for (Value& v : section->values) {
-        if (strcasecmp(v.key.c_str(), key) == 0) return &v;
+        if (strcasecmp(v.key.c_str(), wanted.c_str()) == 0) return &v;
     }
     return nullptr;
 }
@@ -62,6 +65,15 @@ DWORD CopyList(const std::vector<std::string>& names, char* out, DWORD size) {
     return n;
 }
 
+// A value as Windows reads it from its line: blanks trimmed, one pair of quotes removed.
+std::string ReadAs(const std::string& raw) {
+    std::string value = Trimmed(raw);
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 std::string Narrow(const wchar_t* text) {
     std::string out;
     for (; text && *text; ++text) out += static_cast<char>(*text);
@@ -83,22 +95,28 @@ void Load(const char* text, size_t size) {
         start = end + 1;
         line = line.substr(0, line.find('\0'));
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = Trimmed(line);
-        if (!line.empty() && line[0] == '[') {
-            size_t close = line.find(']');
-            std::string name = Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        std::string trimmed = Trimmed(line);
+        if (!trimmed.empty() && trimmed[0] == '[') {
+            size_t close = trimmed.find(']');
+            std::string name = Trimmed(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             current = FindSection(name.c_str());
             if (!current) current = &g_ini.emplace_back(Section{name, {}});
             continue;
         }
         size_t equals = line.find('=');
-        if (!current || equals == std::string::npos || line[0] == ';') continue;
-        std::string key = Trimmed(line.substr(0, equals)), value = Trimmed(line.substr(equals + 1));
-        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-            value = value.substr(1, value.size() - 2);
-        }
-        if (!FindValue(current, key.c_str())) current->values.push_back({key, value});
+        if (!current || equals == std::string::npos || trimmed[0] == ';') continue;
+        std::string key = Trimmed(line.substr(0, equals));
+        if (!FindValue(current, key.c_str())) current->values.push_back({key, line.substr(equals + 1)});
     }
+}
+
+std::string Text() {
+    std::string text;
+    for (const Section& s : g_ini) {
+        text += "[" + s.name + "]\r\n";
+        for (const Value& v : s.values) text += v.key + "=" + v.value + "\r\n";
+    }
+    return text;
 }
 
 }  // namespace fuzz_ini
@@ -133,7 +151,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPST
         return CopyList(names, out, size);
     }
     Value* v = FindValue(s, key);
-    return CopyOut(v ? v->value : Trimmed(fallback ? fallback : ""), out, size);
+    return CopyOut(v ? ReadAs(v->value) : Trimmed(fallback ? fallback : ""), out, size);
 }
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR fallback, LPWSTR out, DWORD size, LPCWSTR) {
@@ -148,7 +166,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR fallback, L
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int fallback, LPCSTR) {
     Value* v = FindValue(FindSection(section), key);
     if (!v) return static_cast<UINT>(fallback);
-    return static_cast<UINT>(std::strtol(v->value.c_str(), nullptr, 10));
+    return static_cast<UINT>(std::strtol(ReadAs(v->value).c_str(), nullptr, 10));
 }
 
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int fallback, LPCWSTR) {
@@ -159,7 +177,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int fallback, LPCWSTR) 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR) {
     std::vector<std::string> lines;
     if (Section* s = FindSection(section)) {
-        for (const Value& v : s->values) lines.push_back(v.key + "=" + v.value);
+        for (const Value& v : s->values) lines.push_back(v.key + "=" + ReadAs(v.value));
     }
     return CopyList(lines, out, size);
 }
@@ -167,7 +185,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR) {
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR) {
     if (!section) return TRUE;
     Section* s = FindSection(section);
-    if (!s) s = &g_ini.emplace_back(Section{section, {}});
+    if (!s) s = &g_ini.emplace_back(Section{Trimmed(section), {}});
     if (!key) return TRUE;
     Value* v = FindValue(s, key);
     if (!value) {
@@ -175,7 +193,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return TRUE;
     }
     if (v) v->value = value;
-    else s->values.push_back({key, value});
+    else s->values.push_back({Trimmed(key), value});
+    // The file is written as lines and read again: what a value holds cannot hide from that.
+    std::string text = fuzz_ini::Text();
+    fuzz_ini::Load(text.data(), text.size());
     return TRUE;
 }
 
@@ -188,7 +209,6 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
 DWORD GetLastError() { return g_lastError; }
 void SetLastError(DWORD error) { g_lastError = error; }
 BOOL CloseHandle(HANDLE) { return TRUE; }
-LSTATUS RegCloseKey(HKEY) { return ERROR_SUCCESS; }
 int closesocket(SOCKET) { return 0; }
 BOOL DeleteObject(HGDIOBJ) { return TRUE; }
 BOOL FreeLibrary(HMODULE) { return TRUE; }
@@ -202,14 +222,11 @@ int ReleaseDC(HWND, HDC) { return 1; }
 void EnterCriticalSection(CRITICAL_SECTION*) {}
 void LeaveCriticalSection(CRITICAL_SECTION*) {}
 void Sleep(DWORD) {}
-LSTATUS RegOpenKeyExA(HKEY, LPCSTR, DWORD, REGSAM, PHKEY) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegDeleteKeyA(HKEY, LPCSTR) { return ERROR_FILE_NOT_FOUND; }
-LSTATUS RegDeleteValueA(HKEY, LPCSTR) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegQueryInfoKeyA(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
                          FILETIME*) {
     return ERROR_FILE_NOT_FOUND;
 }
-LSTATUS RegQueryValueExA(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegEnumKeyExA(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPSTR, LPDWORD, FILETIME*) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegEnumValueA(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegDeleteTreeA(HKEY, LPCSTR) { return ERROR_FILE_NOT_FOUND; }
@@ -226,3 +243,93 @@ UINT GetWindowsDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows", 
 HMODULE GetModuleHandleA(LPCSTR) { return nullptr; }
 FARPROC GetProcAddress(HMODULE, LPCSTR) { return nullptr; }
 DWORD GetModuleFileNameA(HMODULE, LPSTR out, DWORD size) { return CopyOut("C:\\Program\\setup.exe", out, size); }
+
+// The registry: every key opens (and is made on demand); values live by key path and name.
+namespace {
+
+struct RegistryValue {
+    std::string path, name;
+    DWORD type;
+    std::string bytes;
+};
+std::vector<RegistryValue> g_values;
+std::vector<std::string> g_openKeys;
+
+std::string KeyPath(HKEY key) {
+    auto index = reinterpret_cast<uintptr_t>(key);
+    return index >= 1 && index <= g_openKeys.size() ? g_openKeys[index - 1] : std::string();
+}
+
+RegistryValue* FindRegistryValue(const std::string& path, const char* name) {
+    for (RegistryValue& v : g_values) {
+        if (strcasecmp(v.path.c_str(), path.c_str()) == 0 && strcasecmp(v.name.c_str(), name ? name : "") == 0) return &v;
+    }
+    return nullptr;
+}
+
+LSTATUS OpenKey(HKEY root, LPCSTR key, PHKEY out) {
+    std::string path = KeyPath(root);
+    if (key && *key) path = path.empty() ? key : path + "\\" + key;
+    g_openKeys.push_back(path);
+    *out = reinterpret_cast<HKEY>(static_cast<uintptr_t>(g_openKeys.size()));
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+namespace fuzz_registry {
+
+void Clear() {
+    g_values.clear();
+    g_openKeys.clear();
+}
+
+void Set(const std::string& path, const std::string& name, DWORD type, const std::string& bytes) {
+    if (RegistryValue* v = FindRegistryValue(path, name.c_str())) *v = {path, name, type, bytes};
+    else g_values.push_back({path, name, type, bytes});
+}
+
+const std::string* Get(const std::string& path, const std::string& name, DWORD* type) {
+    RegistryValue* v = FindRegistryValue(path, name.c_str());
+    if (v && type) *type = v->type;
+    return v ? &v->bytes : nullptr;
+}
+
+}  // namespace fuzz_registry
+
+LSTATUS RegCloseKey(HKEY) { return ERROR_SUCCESS; }
+LSTATUS RegOpenKeyExA(HKEY root, LPCSTR key, DWORD, REGSAM, PHKEY out) { return OpenKey(root, key, out); }
+LSTATUS RegCreateKeyExA(HKEY root, LPCSTR key, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY out, LPDWORD) {
+    return OpenKey(root, key, out);
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+    RegistryValue* v = FindRegistryValue(KeyPath(key), name);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = v->type;
+    DWORD length = static_cast<DWORD>(v->bytes.size());
+    if (!size) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    if (data && *size < length) {
+        *size = length;
+        return ERROR_MORE_DATA;
+    }
+    if (data) std::memcpy(data, v->bytes.data(), length);
+    *size = length;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    fuzz_registry::Set(KeyPath(key), name ? name : "", type, std::string(reinterpret_cast<const char*>(data), size));
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
+    for (size_t i = 0; i < g_values.size(); ++i) {
+        if (&g_values[i] == FindRegistryValue(KeyPath(key), name)) {
+            g_values.erase(g_values.begin() + static_cast<std::ptrdiff_t>(i));
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+BOOL CloseServiceHandle(SC_HANDLE) { return TRUE; }

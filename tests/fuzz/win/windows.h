@@ -1,8 +1,9 @@
-// The little of the Windows interface that the install tools' text and path code uses, for
+// The little of the Windows interface that the install tools' and the settings' code uses, for
 // building that code natively into fuzz targets. Types have their Windows sizes; the functions
-// are stand-ins (win_stand_in.cpp): private profile calls read and write an INI held in memory
-// that the target fills, code pages map bytes to characters one to one, and every registry,
-// file or window call fails as it would for a missing object.
+// are stand-ins (win_stand_in.cpp): private profile calls read and write an INI file held in
+// memory, registry calls a registry held in memory (every key opens), both filled by the
+// target; code pages map bytes to characters one to one; file and window calls fail as they
+// would for a missing object.
 #pragma once
 
 #include <cstddef>
@@ -185,3 +186,11 @@ LSTATUS SHDeleteKeyA(HKEY root, LPCSTR key);
 #define LAYOUT_RTL 0x1
 LANGID GetSystemDefaultLangID();
 BOOL SetProcessDefaultLayout(DWORD layout);
+#define REG_OPTION_NON_VOLATILE 0
+#define ERROR_INVALID_PARAMETER 87L
+LSTATUS RegCreateKeyExA(HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+                        LPSECURITY_ATTRIBUTES security, PHKEY out, LPDWORD disposition);
+LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+struct SC_HANDLE__;
+using SC_HANDLE = SC_HANDLE__*;
+BOOL CloseServiceHandle(SC_HANDLE service);
