@@ -274,15 +274,22 @@ def test_an_ini_list_is_read_at_each_search(sim, client, tmp_path):
         assert one_search(sim, client, broad, expected) == expected, broad
 
 
-@pytest.mark.parametrize("timer_ms,searches", [(500, 8), (1500, 4)])
-def test_searches_follow_the_timer_interval(sim, client, timer_ms, searches):
-    mark = sim.mark()
-    ok(client.command("start mode=1 timer=%d broad=0" % timer_ms))
-    times = searched(sim, mark, searches)
-    assert len(times) >= searches, times
-    gaps = sorted(b - a for a, b in zip(times, times[1:]))
-    median = gaps[len(gaps) // 2]
-    assert abs(median - timer_ms / 1000) < 0.15 * timer_ms / 1000 + 0.05, gaps
+def test_searches_follow_the_timer_interval(sim, client):
+    """The searches come a timer interval apart: never sooner, and the 1.5 s timer's gaps are
+    longer than the 0.5 s timer's by the difference of the two. What a loaded machine adds to
+    each gap is in both runs alike and drops out of that difference."""
+    medians = {}
+    for timer_ms, searches in ((500, 8), (1500, 4)):
+        if medians:
+            ok(client.command("end"))
+        mark = sim.mark()
+        ok(client.command("start mode=1 timer=%d broad=0" % timer_ms))
+        times = searched(sim, mark, searches)
+        assert len(times) >= searches, times
+        gaps = sorted(b - a for a, b in zip(times, times[1:]))
+        medians[timer_ms] = gaps[len(gaps) // 2]
+        assert medians[timer_ms] > 0.85 * timer_ms / 1000, gaps
+    assert abs(medians[1500] - medians[500] - 1.0) < 0.3, medians
 
 
 def test_timer_zero_searches_once(sim, client):

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_ini::Load(reinterpret_cast<const char*>(data), size);
     for (const std::string& section : Names(nullptr)) {
         for (const std::string& key : Names(section.c_str())) {
-            char value[1100] = "";
+            static char value[8192];
             GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value, sizeof value, "x.ini");
             CheckRead(section, key, value);
             CheckFields(value);
