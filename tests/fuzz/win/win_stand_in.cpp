@@ -336,3 +336,6 @@ BOOL CloseServiceHandle(SC_HANDLE) { return TRUE; }
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(-1); }
 UINT GetSystemWindowsDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows", out, size); }
 UINT GetSystemDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows\\System32", out, size); }
+DWORD GetFileVersionInfoSizeA(LPCSTR, LPDWORD) { return 0; }
+BOOL GetFileVersionInfoA(LPCSTR, DWORD, DWORD, LPVOID) { return FALSE; }
+BOOL VerQueryValueA(LPCVOID, LPCSTR, LPVOID*, UINT*) { return FALSE; }
