@@ -185,6 +185,13 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
 HDC GetDC(HWND w);
 LSTATUS SHDeleteKeyA(HKEY root, LPCSTR key);
+LSTATUS SHDeleteKeyW(HKEY root, LPCWSTR key);
+LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR key, DWORD options, REGSAM access, PHKEY out);
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved, LPWSTR cls,
+                      LPDWORD clsSize, FILETIME* written);
+BOOL DeleteFileW(LPCWSTR path);
+DWORD GetFileAttributesW(LPCWSTR path);
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x400
 #define MB_ICONEXCLAMATION 0x30
 #define LAYOUT_RTL 0x1
