@@ -1,5 +1,6 @@
 #include "connect_request.h"
 
+#include "client_send.h"
 #include "lib_lock.h"
 #include "lib_stop.h"
 
@@ -25,7 +26,7 @@ LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result
     event.size = request.size;
     if (!request.requester) return 0;
     SendMark mark(request.requester);
-    return SendMessageA(request.requester, request.message, reinterpret_cast<WPARAM>(&event),
+    return SendToClient(request.requester, request.message, reinterpret_cast<WPARAM>(&event),
                         reinterpret_cast<LPARAM>(request.device));
 }
 
