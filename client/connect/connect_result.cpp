@@ -270,10 +270,10 @@ void InstallationWait(const ConnectRequest& request, const ConnectTarget& target
 }
 
 // A device that went while its request ran: the server no longer lists it. Automatic requests
-// end silently, as every failure of theirs does, and so does every request of a service that
-// is ending.
+// end without a Result, as every failure of theirs does, and so does every request of a
+// service that is ending; each still gets its End.
 uint16_t DeviceGone(const ConnectRequest& request, const ConnectTarget& target) {
-    if (ConnectQueueEnding()) return 0;
+    if (ConnectQueueEnding()) return kPhaseEnd;
     if (request.action != kActionAutoPrinter && request.action != kActionKeepAlive) {
         SendResult(request, target, kResultDeviceNotFound);
     }

@@ -183,6 +183,22 @@ def test_each_driver_failure_road_gives_the_result_of_what_happened(rig):
         assert user_of(sim, B, name) is None, location
 
 
+def test_a_request_held_when_the_client_unregisters_still_gets_its_end(rig):
+    """The requester holds the worker after Start (PnxConnectStop) and then unregisters: the
+    request ends with its End, which reaches the client before the unregistration returns."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Held Up", port="1", location="12-1")
+    server = start(h, [B])[B]
+    device = device_of(h, server, "Held Up", FREE)["device"]
+    mark = len(h.notifications())
+    ok(h.command("phasehook phase=1 stop=1"))
+    ok(h.command("connect %s wait=0 action=1" % device))
+    wait_until(h, lambda: [line for line in h.lines if line.get("type") == "hook"], 30)
+    ok(h.command("unregister", timeout=60))
+    assert phases(h, device, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", END, 0)]
+    assert sim.commands(B, kind="connect") == []
+
+
 def test_the_connect_takes_the_port_name_the_server_holds_now(rig):
     h, sim, bridge = rig
     sim.plug(B, name="Renamed", port="4", location="5-1")
@@ -475,8 +491,9 @@ def test_unregistering_and_unloading_during_a_result_phase_leave_no_thread_behin
             log = f.read().decode("latin-1")
         assert "*** Every library thread has ended ***" in log, log[-3000:]
         assert "Library threads are still running" not in log
-        # The Result phase never reached its end: the wait was cut short, not run out.
-        assert ("PNXN_CONNECT", END, 0) not in phases(h, disk, mark)
+        # The wait was cut short, not run out (that would give Result 6): the request ended
+        # with its End, which reached the client while it unregistered.
+        assert phases(h, disk, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", END, 0)]
     finally:
         for name in sorted(os.listdir(folder)):
             with open(os.path.join(folder, name), "rb") as f:
