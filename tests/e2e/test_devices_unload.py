@@ -55,6 +55,39 @@ def test_unregister_and_unload_inside_each_message_kind(lan_ns, harness, bridge,
         assert h.command("help")["ok"]
 
 
+def test_a_driver_that_does_not_answer_holds_no_call_and_no_unregistration(lan_ns, harness, bridge):  # noqa: F811
+    """The bus driver answers nothing for 60 s: a driver export fails within its bound instead,
+    a connect whose worker is inside a driver call ends, and the unregistration beside it
+    returns within its bound; the process answers throughout."""
+    h = harness
+    ok(h.command("register driver=%s" % bridge.bus))
+    with Simulator([B], netns=lan_ns, discovery=True, max_seconds=280) as sim:
+        sim.set_bridge(*bridge.address)
+        sim.plug(B, name="Unanswered", port="1", location="13-1")
+        server = start(h, [B])[B]
+        device = device_of(h, server, "Unanswered")["device"]
+        assert bridge.ask("delay 60000") == "OK"
+        try:
+            began = time.monotonic()
+            assert h.command("zkuptpconnection", timeout=90)["connected"] == 0
+            print("PnxZkuptpConnection: %.1f s" % (time.monotonic() - began))
+            assert time.monotonic() - began < 15
+            mark = len(h.notifications())
+            ok(h.command("connect %s wait=0 action=1" % device))
+            # After Start the worker asks the driver for the port before any command.
+            wait_until(h, lambda: [n for n in h.notifications()[mark:] if n.get("phase") == START], 30)
+            assert h.command("help")["ok"]
+            began = time.monotonic()
+            ok(h.command("unregister", timeout=90))
+            print("PnxUnRegisterNotification: %.1f s" % (time.monotonic() - began))
+            assert time.monotonic() - began < 20
+            assert h.command("help")["ok"]
+            assert sim.commands(B, kind="connect") == []
+        finally:
+            bridge.ask("delay 0")
+        assert h.proc.poll() is None, h.stderr
+
+
 def test_unregister_and_unload_beside_a_spooler_hung_in_enum_printers(lan_ns, paths, monkeypatch):
     """The printer watcher and a device's Auto Printer hang inside EnumPrinters: unregistration
     and FreeLibrary return, the process runs on, and once the spooler answers again both
