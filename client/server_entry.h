@@ -34,6 +34,8 @@ struct ServerRecord {
     uint16_t rwpPort = 0;        // source port of the last search reply (the server's RWP port)
     bool searched = false;       // asked again by the running search cycle
     bool notSeen = false;        // not heard since the renew-all or subnet check began
+    uint32_t heardSearch = 0;    // the search (SearchGeneration) in which a reply last named it
+    uint32_t claimedSearch = 0;  // the last search in which another address claimed it (0 none)
     bool reexamine = false;      // another server showed the same IPv4 text: look again
     bool storage = false;        // the server has network storage
     uint32_t localAddress = 0;   // this PC's address toward the server, network byte order

@@ -6,8 +6,17 @@
 # configure time: the names of the toolchain's import library go into a .def file, which
 # dlltool turns into a delay-import library of the same DLL.
 
-# qz_delay_import(<lib> <dll>): defines the imported library qz_delay_<lib>.
+#
+# The i686 linker takes a delay-load stub for an import thunk and drops it when nothing names
+# the function but through its __imp_ slot (a declaration with dllimport, as commctrl.h and
+# userenv.h make): the slot then holds 0 and the first call jumps to address 0. Those functions
+# are named after KEEP, and every program that links the library keeps their stubs. A function
+# missed here fails the build: each deliverable's slots are checked after linking (qz.cmake).
+
+# qz_delay_import(<lib> <dll> [KEEP <function@bytes>...]): defines the imported library
+# qz_delay_<lib>.
 function(qz_delay_import lib dll)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "KEEP")
   if(TARGET qz_delay_${lib})
     return()
   endif()
@@ -43,10 +52,15 @@ function(qz_delay_import lib dll)
   endif()
   add_library(qz_delay_${lib} STATIC IMPORTED GLOBAL)
   set_target_properties(qz_delay_${lib} PROPERTIES IMPORTED_LOCATION ${out})
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    foreach(function IN LISTS arg_KEEP)
+      set_property(TARGET qz_delay_${lib} APPEND PROPERTY INTERFACE_LINK_OPTIONS "LINKER:-u,_${function}")
+    endforeach()
+  endif()
 endfunction()
 
 qz_delay_import(version version.dll)
-qz_delay_import(userenv userenv.dll)
+qz_delay_import(userenv userenv.dll KEEP GetProfilesDirectoryA@8)
 qz_delay_import(winspool winspool.drv)
 qz_delay_import(mpr mpr.dll)
-qz_delay_import(comctl32 comctl32.dll)
+qz_delay_import(comctl32 comctl32.dll KEEP InitCommonControls@0 InitCommonControlsEx@4)

@@ -1,8 +1,9 @@
 // Formatting of texts that come from INI files with caller-supplied arguments. The text is
 // data, not code: it is never handed to a printf-style function as a format. "%%" becomes
 // "%", the placeholders of the rule (FormatRule) take the arguments, and every other "%" is
-// copied as it stands. The output is bounded by the buffer and always terminated. Narrow and
-// wide callers share this one implementation.
+// copied as it stands. Any text and any argument are safe: nothing here throws, the buffer
+// forms are bounded by their buffer and always terminated, and the string forms keep the whole
+// text. Narrow and wide callers share this one implementation.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 namespace qz {
 
@@ -38,7 +38,18 @@ struct BasicFormatArg {
 using FormatArg = BasicFormatArg<char>;
 using FormatArgW = BasicFormatArg<wchar_t>;
 
+// Which placeholders take the arguments. The install tools give a text one argument, a number
+// or a text, for its first conversion of any kind ("%s", "%d", "%-5u", "%lX", ...). The
+// utility's texts take texts only: each plain "%s" takes the next argument (one beyond them
+// becomes empty), so a "%d" in a text stays as it stands.
+enum class FormatRule { FirstConversion, EachPlainText };
+
 namespace detail {
+
+// A width beyond this counts as this, so that one conversion's padding stays bounded; a
+// precision saturates far beyond any text.
+constexpr int kMaxWidth = 65536;
+constexpr int kMaxPrecision = 1 << 30;
 
 // One parsed conversion: flags, width and precision are kept for the argument's own output.
 struct ConversionSpec {
@@ -52,6 +63,16 @@ struct ConversionSpec {
 };
 
 template <typename Ch>
+int ParseDigits(const Ch* p, size_t& i, int limit) {
+    int value = 0;
+    for (; p[i] >= '0' && p[i] <= '9'; ++i) {
+        const int digit = p[i] - '0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    return value;
+}
+
+template <typename Ch>
 bool ParseConversion(const Ch* p, ConversionSpec& spec) {
     // The flags of the Windows formatter, each at most once and in this order: "-", "#", "0".
     // A blank or "+" is no flag, so "50% de" is text, not a conversion.
@@ -59,14 +80,10 @@ bool ParseConversion(const Ch* p, ConversionSpec& spec) {
     if (p[i] == '-') spec.leftAlign = true, ++i;
     if (p[i] == '#') spec.hexPrefix = true, ++i;
     if (p[i] == '0') spec.zeroPad = true, ++i;
-    for (; p[i] >= '0' && p[i] <= '9'; ++i) {
-        if (spec.width < 4096) spec.width = spec.width * 10 + (p[i] - '0');
-    }
+    spec.width = ParseDigits(p, i, kMaxWidth);
     if (p[i] == '.') {
-        spec.precision = 0;
-        for (++i; p[i] >= '0' && p[i] <= '9'; ++i) {
-            if (spec.precision < 4096) spec.precision = spec.precision * 10 + (p[i] - '0');
-        }
+        ++i;
+        spec.precision = ParseDigits(p, i, kMaxPrecision);
     }
     if (p[i] == 'I' && p[i + 1] == '6' && p[i + 2] == '4') i += 3;
     else {
@@ -83,75 +100,64 @@ bool ParseConversion(const Ch* p, ConversionSpec& spec) {
     }
 }
 
-template <typename Ch>
-std::basic_string<Ch> Widen(const char* s) {
-    std::basic_string<Ch> out;
-    for (; *s; ++s) out.push_back(static_cast<Ch>(static_cast<unsigned char>(*s)));
-    return out;
-}
-
-// The argument's text for one conversion, padded to its width.
-template <typename Ch>
-std::basic_string<Ch> RenderArgument(const ConversionSpec& spec, const BasicFormatArg<Ch>& arg) {
-    std::basic_string<Ch> body;
-    bool numeric = false;
-    if (spec.type == 's' || spec.type == 'c') {
-        if (arg.kind == BasicFormatArg<Ch>::Kind::Text) {
-            body = arg.text;
-            if (spec.type == 'c') body = body.substr(0, 1);
-        } else if (spec.type == 'c') {
-            body.push_back(static_cast<Ch>(arg.number));
-        } else {
-            body = Widen<Ch>(std::to_string(arg.number).c_str());
-        }
-        if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision)) body.resize(spec.precision);
+// The argument's output for one conversion, padded to its width, handed to `put` character by
+// character. A text given where a number was asked is shown as a text, padded with blanks:
+// zeros and "0x" belong to numbers.
+template <typename Ch, typename Put>
+void RenderArgument(const ConversionSpec& spec, const BasicFormatArg<Ch>& arg, Put& put) {
+    char digits[40] = "";
+    const Ch* text = nullptr;
+    size_t length = 0;
+    Ch single = 0;
+    size_t prefix = 0;  // the sign or "0x" that zero padding follows
+    bool zeros = false;
+    const bool textual = spec.type == 's' || spec.type == 'c';
+    if (arg.kind == BasicFormatArg<Ch>::Kind::Text) {
+        text = arg.text;
+        while (text[length]) ++length;
+        if (spec.type == 'c' && length > 1) length = 1;
+    } else if (spec.type == 'c') {
+        single = static_cast<Ch>(arg.number);
+        text = &single;
+        length = single ? 1 : 0;
     } else {
-        numeric = true;
-        long long n = arg.kind == BasicFormatArg<Ch>::Kind::Number ? arg.number : 0;
-        char digits[40];
-        if (spec.type == 'd' || spec.type == 'i') {
-            std::snprintf(digits, sizeof digits, "%lld", n);
+        if (spec.type == 's' || spec.type == 'd' || spec.type == 'i') {
+            std::snprintf(digits, sizeof digits, "%lld", arg.number);
+            prefix = digits[0] == '-' ? 1 : 0;
         } else {
             // Unsigned conversions show the 32-bit pattern, as the Windows formatter does.
-            unsigned long long u = static_cast<uint32_t>(n);
-            const char* pattern = spec.type == 'u'   ? "%llu"
+            const unsigned long long u = static_cast<uint32_t>(arg.number);
+            const bool hex = spec.type != 'u';
+            const char* pattern = !hex ? "%llu"
                                   : spec.type == 'x' ? (spec.hexPrefix ? "0x%llx" : "%llx")
                                                      : (spec.hexPrefix ? "0X%llX" : "%llX");
             std::snprintf(digits, sizeof digits, pattern, u);
+            prefix = hex && spec.hexPrefix ? 2 : 0;
         }
-        body = Widen<Ch>(digits);
-        if (arg.kind == BasicFormatArg<Ch>::Kind::Text) body = arg.text;  // a text where a number was asked
+        length = std::strlen(digits);
+        zeros = !textual && spec.zeroPad;
     }
-    if (body.size() < static_cast<size_t>(spec.width)) {
-        size_t pad = spec.width - body.size();
-        if (spec.leftAlign) body.append(pad, ' ');
-        else if (numeric && spec.zeroPad) {
-            size_t sign = spec.hexPrefix && spec.type != 'u' ? 2 : (!body.empty() && body[0] == '-') ? 1 : 0;
-            body.insert(sign, pad, '0');
-        } else body.insert(0, pad, ' ');
+    if (textual && spec.precision >= 0 && length > static_cast<size_t>(spec.precision)) length = spec.precision;
+    auto body = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) put(text ? text[k] : static_cast<Ch>(static_cast<unsigned char>(digits[k])));
+    };
+    const size_t pad = length < static_cast<size_t>(spec.width) ? spec.width - length : 0;
+    if (spec.leftAlign) {
+        body(0, length);
+        for (size_t k = 0; k < pad; ++k) put(Ch(' '));
+    } else if (zeros) {
+        body(0, prefix);
+        for (size_t k = 0; k < pad; ++k) put(Ch('0'));
+        body(prefix, length);
+    } else {
+        for (size_t k = 0; k < pad; ++k) put(Ch(' '));
+        body(0, length);
     }
-    return body;
 }
 
-}  // namespace detail
-
-// Which placeholders take the arguments. The install tools give a text one argument, a number
-// or a text, for its first conversion of any kind ("%s", "%d", "%-5u", "%lX", ...). The
-// utility's texts take texts only: each plain "%s" takes the next argument (one beyond them
-// becomes empty), so a "%d" in a text stays as it stands.
-enum class FormatRule { FirstConversion, EachPlainText };
-
-// Formats `format` with args[0..count) into out[capacity] by `rule`; returns the characters
-// written (without the terminator). A null or empty format gives an empty text; capacity 0
-// writes nothing.
-template <typename Ch>
-size_t SafeFormatList(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>* args, size_t count,
-                      FormatRule rule) {
-    if (!out || capacity == 0) return 0;
-    size_t n = 0;
-    auto put = [&](Ch c) {
-        if (n + 1 < capacity) out[n++] = c;
-    };
+// The one walk over a format: every output character goes to `put`.
+template <typename Ch, typename Put>
+void FormatWalk(const Ch* format, const BasicFormatArg<Ch>* args, size_t count, FormatRule rule, Put& put) {
     size_t next = 0;
     for (const Ch* p = format; p && *p;) {
         if (*p != '%') {
@@ -159,7 +165,7 @@ size_t SafeFormatList(Ch* out, size_t capacity, const Ch* format, const BasicFor
             continue;
         }
         if (p[1] == '%') {
-            put('%');
+            put(Ch('%'));
             p += 2;
             continue;
         }
@@ -172,57 +178,89 @@ size_t SafeFormatList(Ch* out, size_t capacity, const Ch* format, const BasicFor
             p += 2;
             continue;
         }
-        detail::ConversionSpec spec;
+        ConversionSpec spec;
         if (rule == FormatRule::FirstConversion && next == 0 && count > 0 && args[0].present() &&
-            detail::ParseConversion(p, spec)) {
-            for (Ch c : detail::RenderArgument(spec, args[0])) put(c);
+            ParseConversion(p, spec)) {
+            RenderArgument(spec, args[0], put);
             next = 1;
             p += spec.length;
             continue;
         }
         put(*p++);
     }
+}
+
+// At most this many texts for the plain "%s" placeholders; more are not used by any text.
+constexpr size_t kMaxTexts = 8;
+
+template <typename Ch>
+size_t TextArgs(std::initializer_list<const Ch*> texts, BasicFormatArg<Ch> (&args)[kMaxTexts]) {
+    size_t count = 0;
+    for (const Ch* t : texts) {
+        if (count < kMaxTexts) args[count++] = BasicFormatArg<Ch>(t);
+    }
+    return count;
+}
+
+}  // namespace detail
+
+// Formats `format` with args[0..count) into out[capacity] by `rule`; returns the characters
+// written (without the terminator). The output is cut to the caller's buffer, the bound it
+// chose; the string forms below never cut. A null or empty format gives an empty text;
+// capacity 0 writes nothing.
+template <typename Ch>
+size_t SafeFormatList(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>* args, size_t count,
+                      FormatRule rule) noexcept {
+    if (!out || capacity == 0) return 0;
+    size_t n = 0;
+    auto put = [&](Ch c) {
+        if (n + 1 < capacity) out[n++] = c;
+    };
+    detail::FormatWalk(format, args, count, rule, put);
     out[n] = 0;
     return n;
 }
 
+// The whole text, however long (empty only when memory runs out).
 template <typename Ch>
-std::basic_string<Ch> SafeFormatList(const Ch* format, const BasicFormatArg<Ch>* args, size_t count, FormatRule rule) {
-    size_t cap = 1;
-    for (const Ch* p = format; p && *p; ++p) ++cap;
-    for (size_t i = 0; i < count; ++i) {
-        if (args[i].kind != BasicFormatArg<Ch>::Kind::Text) continue;
-        for (const Ch* p = args[i].text; *p; ++p) ++cap;
+std::basic_string<Ch> SafeFormatList(const Ch* format, const BasicFormatArg<Ch>* args, size_t count,
+                                     FormatRule rule) noexcept {
+    try {
+        std::basic_string<Ch> out;
+        auto put = [&](Ch c) { out.push_back(c); };
+        detail::FormatWalk(format, args, count, rule, put);
+        return out;
+    } catch (...) {
+        return {};
     }
-    cap += 4096 + 64;  // widths are capped at 4096 by the parser
-    std::basic_string<Ch> out(cap, Ch(0));
-    out.resize(SafeFormatList(out.data(), cap, format, args, count, rule));
-    return out;
 }
 
 // One argument for the first conversion: the install tools' texts.
 template <typename Ch>
-size_t SafeFormat(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>& arg) {
+size_t SafeFormat(Ch* out, size_t capacity, const Ch* format, const BasicFormatArg<Ch>& arg) noexcept {
     return SafeFormatList(out, capacity, format, &arg, 1, FormatRule::FirstConversion);
 }
 
 template <typename Ch>
-std::basic_string<Ch> SafeFormat(const Ch* format, const BasicFormatArg<Ch>& arg) {
+std::basic_string<Ch> SafeFormat(const Ch* format, const BasicFormatArg<Ch>& arg) noexcept {
     return SafeFormatList(format, &arg, 1, FormatRule::FirstConversion);
 }
 
 // Texts for the plain "%s" placeholders in order: the utility's texts.
 template <typename Ch>
 size_t FormatTexts(Ch* out, size_t capacity, const Ch* format,
-                   std::initializer_list<std::type_identity_t<const Ch*>> texts) {
-    std::vector<BasicFormatArg<Ch>> args(texts.begin(), texts.end());
-    return SafeFormatList(out, capacity, format, args.data(), args.size(), FormatRule::EachPlainText);
+                   std::initializer_list<std::type_identity_t<const Ch*>> texts) noexcept {
+    BasicFormatArg<Ch> args[detail::kMaxTexts];
+    const size_t count = detail::TextArgs<Ch>(texts, args);
+    return SafeFormatList(out, capacity, format, args, count, FormatRule::EachPlainText);
 }
 
 template <typename Ch>
-std::basic_string<Ch> FormatTexts(const Ch* format, std::initializer_list<std::type_identity_t<const Ch*>> texts) {
-    std::vector<BasicFormatArg<Ch>> args(texts.begin(), texts.end());
-    return SafeFormatList(format, args.data(), args.size(), FormatRule::EachPlainText);
+std::basic_string<Ch> FormatTexts(const Ch* format,
+                                  std::initializer_list<std::type_identity_t<const Ch*>> texts) noexcept {
+    BasicFormatArg<Ch> args[detail::kMaxTexts];
+    const size_t count = detail::TextArgs<Ch>(texts, args);
+    return SafeFormatList(format, args, count, FormatRule::EachPlainText);
 }
 
 }  // namespace qz

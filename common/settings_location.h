@@ -224,10 +224,12 @@ struct SettingsLocation {
 
 private:
     // An INI section (or key) name: no control character, no ']' in a section, no '=' in a
-    // key and no key that starts as a section or a comment does.
+    // key and no key that starts as a section or a comment does, blanks before it or not
+    // (Windows drops those, and the line then starts with what follows them).
     static bool IniNameUsable(const char* name, bool key) {
         if (!name) return true;
-        if (key && (name[0] == '[' || name[0] == ';')) return false;
+        const char* start = name + std::strspn(name, " ");
+        if (key && (*start == '[' || *start == ';')) return false;
         for (const char* c = name; *c; ++c) {
             auto u = static_cast<unsigned char>(*c);
             if (u < 0x20 || u == 0x7F || (key ? *c == '=' : *c == ']')) return false;

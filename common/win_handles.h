@@ -65,6 +65,7 @@ inline void CloseFind(HANDLE h) { ::FindClose(h); }
 inline void FreeHeapBlock(void* p) { ::HeapFree(::GetProcessHeap(), 0, p); }
 inline void FreeLocalBlock(HLOCAL p) { ::LocalFree(p); }
 inline void DestroyWnd(HWND w) { ::DestroyWindow(w); }
+inline void CloseService(SC_HANDLE h) { ::CloseServiceHandle(h); }
 }  // namespace detail
 
 // A kernel object handle whose "none" is null (events, threads, mutexes, processes).
@@ -79,6 +80,8 @@ using FindHandle = UniqueResource<HANDLE, detail::CloseFind, -1>;
 using HeapBlock = UniqueResource<void*, detail::FreeHeapBlock>;
 using LocalBlock = UniqueResource<HLOCAL, detail::FreeLocalBlock>;
 using Window = UniqueResource<HWND, detail::DestroyWnd>;
+// A service control manager or service handle.
+using ServiceHandle = UniqueResource<SC_HANDLE, detail::CloseService>;
 
 // A window DC taken with GetDC and given back with ReleaseDC.
 class WindowDC {

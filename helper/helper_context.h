@@ -13,8 +13,9 @@ struct HelperContext {
     HWND window = nullptr;
     HWND list = nullptr;  // the pair table
     std::string pipeName;
-    std::string iniPath;
-    std::string markKey;  // the mark store under HKEY_LOCAL_MACHINE
+    std::wstring iniPath;
+    std::string markKey;       // the mark store under HKEY_LOCAL_MACHINE
+    std::string olderMarkKey;  // where an older service kept it; taken over once at the start
 
     // Every instance of the pipe. Owned by the pipe server thread while it runs; it closes them
     // when it ends.

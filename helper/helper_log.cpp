@@ -12,7 +12,7 @@ namespace {
 
 // Guards g_logPath and serialises the appends of the service's threads.
 std::mutex g_logMutex;
-std::string g_logPath;  // guarded by g_logMutex
+std::wstring g_logPath;  // guarded by g_logMutex
 
 // A file of its own on a disk: not a link (opened as the link, it says so), a hard link of
 // another file, a folder or a device.
@@ -25,12 +25,12 @@ bool IsPlainFile(HANDLE file) {
 
 // The service appends as LocalSystem: whatever was put at the log's path is opened as it stands,
 // never followed, and written only when it is a plain file; a missing log is made new.
-qz::FileHandle OpenForAppend(const std::string& path) {
+qz::FileHandle OpenForAppend(const std::wstring& path) {
     constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
     qz::FileHandle file(
-        CreateFileA(path.c_str(), kAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        file.reset(CreateFileA(path.c_str(), kAccess, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        file.reset(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     }
     if (file && !IsPlainFile(file.get())) file.reset();
@@ -40,14 +40,14 @@ qz::FileHandle OpenForAppend(const std::string& path) {
 // A file that has grown past its bound becomes the previous log (replacing the one before) and
 // a new one starts: nobody can fill the disk through the service, and lines a client can cause
 // cannot empty the log of what came before them.
-qz::FileHandle OpenLogFile(const std::string& path) {
+qz::FileHandle OpenLogFile(const std::wstring& path) {
     qz::FileHandle file = OpenForAppend(path);
     if (!file) return file;
     LARGE_INTEGER size = {};
     if (GetFileSizeEx(file.get(), &size) && size.QuadPart > kHelperLogMaxBytes) {
         file.reset();
         // When the move fails the log grows on: a longer log is better than a lost one.
-        MoveFileExA(path.c_str(), (path + kHelperLogPreviousSuffix).c_str(), MOVEFILE_REPLACE_EXISTING);
+        MoveFileExW(path.c_str(), (path + kHelperLogPreviousSuffix).c_str(), MOVEFILE_REPLACE_EXISTING);
         file = OpenForAppend(path);
         if (!file) return file;
     }
@@ -57,7 +57,7 @@ qz::FileHandle OpenLogFile(const std::string& path) {
 
 }  // namespace
 
-void SetHelperLogFile(const std::string& path) {
+void SetHelperLogFile(const std::wstring& path) {
     std::lock_guard<std::mutex> guard(g_logMutex);
     g_logPath = path;
 }

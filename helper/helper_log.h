@@ -7,7 +7,7 @@
 #include <string>
 
 // Where the lines go from now on; an empty path turns the log off.
-void SetHelperLogFile(const std::string& path);
+void SetHelperLogFile(const std::wstring& path);
 
 // Appends one line. Control characters in the text (which may come from a client's record)
 // are written as '?', so that no client can forge lines.

@@ -5,10 +5,13 @@
 
 constexpr const char* kHelperServiceName = "Orvik Quelbo Plus Helper";
 constexpr const char* kHelperWindowClass = "ORVIK ZOVU TVHELPER CLASS";
-constexpr const char* kMessageIniName = "Pnxmsg.ini";
-constexpr const char* kHelperLogName = "usbhelper.log";
+constexpr const wchar_t* kMessageIniName = L"Pnxmsg.ini";
+constexpr const wchar_t* kHelperLogName = L"usbhelper.log";
+// The comments the marks replaced: in the suite's key, which neither a delete of the service nor
+// its install again touches.
+constexpr const char* kMarkStoreKey = "SOFTWARE\\Orvik\\Quelbo Plus\\Helper Marks";
 constexpr long long kHelperLogMaxBytes = 1 << 20;
-constexpr const char* kHelperLogPreviousSuffix = ".old";  // the log before the last one passed its bound
+constexpr const wchar_t* kHelperLogPreviousSuffix = L".old";  // the log before the last one passed its bound
 
 // The pair table, a list view on the hidden window.
 constexpr int kPairTableId = 0x8064;

@@ -72,6 +72,7 @@ DWORD StartPrinterHelper(HWND window, const HelperWindowConfig& config) {
     context->pipeName = config.pipeName;
     context->iniPath = config.iniPath;
     context->markKey = config.markKey;
+    context->olderMarkKey = config.olderMarkKey;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(context));
     context->list = CreatePairTable(window);
     if (!context->list) return GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
@@ -180,20 +181,20 @@ DWORD WINAPI WindowThreadMain(void* param) {
     return 0;
 }
 
-std::string ProgramFolder() {
-    char path[MAX_PATH * 2] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return {};
-    std::string folder(path, length);
-    size_t slash = folder.find_last_of('\\');
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2) return {};
+    std::wstring folder(path, length);
+    size_t slash = folder.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
 }
 
 }  // namespace
 
 HelperWindowConfig DefaultHelperConfig() {
-    std::string folder = ProgramFolder();
-    return {ServicePipeName(), folder + kMessageIniName, folder + kHelperLogName,
+    std::wstring folder = ProgramFolder();
+    return {ServicePipeName(), folder + kMessageIniName, folder + kHelperLogName, kMarkStoreKey,
             std::string("SYSTEM\\CurrentControlSet\\Services\\") + kHelperServiceName + "\\Marks"};
 }
 

@@ -9,13 +9,15 @@
 
 struct HelperWindowConfig {
     std::string pipeName;  // the helper pipe
-    std::string iniPath;   // the message INI with [PRINTER] COMMENT
-    std::string logPath;   // the service's log file
+    std::wstring iniPath;  // the message INI with [PRINTER] COMMENT
+    std::wstring logPath;  // the service's log file
     std::string markKey;   // the comments its marks replaced, under HKEY_LOCAL_MACHINE
+    std::string olderMarkKey;  // where an older service kept them (empty: none)
 };
 
 // The service's own: the helper pipe, the Pnxmsg.ini and log file beside the program, and the
-// mark store in the service's registry key.
+// mark store in the suite's key, which outlives the service's own key (an older service kept
+// it there).
 HelperWindowConfig DefaultHelperConfig();
 
 // Starts the window thread and waits until its window exists and serves the pipe. False when

@@ -4,6 +4,8 @@
 #include "checked_applications.h"
 #include "component_dialog.h"
 #include "ini_text.h"
+#include "install_backup.h"
+#include "monitor_install.h"
 #include "monitor_steps.h"
 #include "os_info.h"
 #include "os_ini_key.h"
@@ -70,6 +72,20 @@ ComponentSet* NewComponentSet(const SetupContext* c, ApplicationRecord& r) {
     return set;
 }
 
+// The services and programs of an earlier installation that the run removed before copying
+// their files: a failed run installs them again.
+void NoteRemovedComponents(const ApplicationRecord& r, const ComponentSet& set) {
+    for (bool service : {true, false}) {
+        const ComponentEntry* entries = service ? set.services : set.files;
+        uint32_t count = service ? set.serviceCount : set.fileCount;
+        for (uint32_t i = 0; entries && i < count; ++i) {
+            if (entries[i].mode == kModeUninstall && entries[i].done && entries[i].result == kSetupSuccess) {
+                NoteTakenDown(r.name, service, entries[i]);
+            }
+        }
+    }
+}
+
 // 0 when the application's components failed (failed says which).
 int RunApplicationComponents(HWND page, SetupContext* c, ApplicationRecord& r, ComponentError* failed) {
     std::string componentIni = JoinFolder(c->workFolder, ComponentIniName(c, r));
@@ -86,6 +102,7 @@ int RunApplicationComponents(HWND page, SetupContext* c, ApplicationRecord& r, C
     }
     if (IsSilent(*c)) RunComponents(page, set, kRunDrivers | kRunServices | kRunFiles);
     else ShowComponentDialog(page, set);
+    NoteRemovedComponents(r, *set);
     if (set->error->code) {
         *failed = *set->error;
         return 0;
@@ -232,7 +249,7 @@ int ExecMonitorApplications(HWND page, SetupContext* c) {
     bool ok = true;
     LogPrintf("*** Exec Application(Monitor) ***");
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        if (!ok || !r.monitor || !r.monitor->name[0]) return;
+        if (!ok || !HasPortMonitor(r)) return;
         ok = StartStatusMonitors(page, lookupFor(r), r.sections[kSecMonitor], c->copyFileIni,
                                  r.listSections[kListMonitor], r.uninstallPaths[kListWorkPath]);
     });

@@ -1,6 +1,8 @@
 #include "connect_info.h"
 
+#include "registry_value.h"
 #include "script_text.h"
+#include "setup_log.h"
 
 namespace {
 
@@ -39,4 +41,16 @@ int ReadConnectInfo(const SetupContext& c, ConnectInfo* info) {
         return ParseConnectValue(value, info) ? 1 : 0;
     }
     return 0;
+}
+
+void WriteConnectDefault(SetupContext* c) {
+    ConnectInfo info{};
+    if (!ReadConnectInfo(*c, &info)) return;
+    DWORD size = 0;
+    const char* key = info.subKey.c_str();
+    if (RegGetValueA(info.root, key, info.valueName.c_str(), RRF_RT_ANY, nullptr, nullptr, &size) == ERROR_SUCCESS) return;
+    BYTE on = info.presetFirst ? 1 : 0;
+    if (!WriteRegistryValue(info.root, key, info.valueName.c_str(), &on, 1, REG_BINARY)) return;
+    LogPrintf("  Registry: %p\\%s", static_cast<void*>(info.root), key);
+    LogPrintf("    --> (%s): 0x%02x", info.valueName.c_str(), on);
 }

@@ -17,3 +17,7 @@ struct ConnectInfo {
 bool ParseConnectValue(const std::string& value, ConnectInfo* info);
 // `ReadConnectInfo`: the value of the first ticked application that has one.
 int ReadConnectInfo(const SetupContext& context, ConnectInfo* info);
+// The CONNECT value of the first checked application that has one, written with its preset
+// (a missing preset counts as "ON") unless the value exists already: when the Connect page
+// does not ask.
+void WriteConnectDefault(SetupContext* context);

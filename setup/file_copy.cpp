@@ -1,13 +1,12 @@
 #include "file_copy.h"
 
-#include "checked_applications.h"
-
 #include "application_records.h"
+#include "checked_applications.h"
 #include "ini_text.h"
+#include "install_backup.h"
 #include "message_box.h"
 #include "path_helpers.h"
 #include "resource.h"
-#include "setup_frame.h"
 #include "script_text.h"
 #include "setup_log.h"
 #include "shortcuts.h"
@@ -267,7 +266,65 @@ bool ScheduleReplacement(HWND page, const char* sourcePath, const char* destinat
     return true;
 }
 
+// The source of every entry of one list that names a single file is there, and both its
+// folders can be made into paths; logs each that is not.
+bool ListSourcesThere(const ApplicationRecord& r, const char* ini, const std::string& section, const char* keyFormat) {
+    bool versioned = keyFormat[0] == 'V';
+    bool there = true;
+    for (int n = 0;; ++n) {
+        std::string value = ReadIniValue(ini, section, IniListKey(keyFormat, n));
+        if (value.empty()) return there;
+        FileListEntry e;
+        if (!ParseFileEntry(value, versioned, e)) continue;
+        char source[MAX_PATH];
+        char destination[MAX_PATH];
+        std::string path;
+        if (!ExpandPathMacro(e.source.c_str(), g_setup.workFolder, source, sizeof source, 0) ||
+            !ExpandPathMacro(e.destination.c_str(), r.installFolder, destination, sizeof destination, 1) ||
+            !JoinBelowFolder(source, e.name, path) || !JoinBelowFolder(destination, e.name, path)) {
+            LogPrintf("  Path Error: %s", value.c_str());
+            there = false;
+            continue;
+        }
+        if (HasWildcard(e.name)) {
+            // Each file the pattern copies must fit its place too.
+            std::vector<std::string> names;
+            EntryFiles(e, {source, destination}, names);
+            for (const std::string& name : names) {
+                if (JoinBelowFolder(destination, name, path)) continue;
+                LogPrintf("  Path Error: %s", JoinFolder(destination, name).c_str());
+                there = false;
+            }
+            continue;
+        }
+        JoinBelowFolder(source, e.name, path);
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            LogPrintf("  Source missing: %s", path.c_str());
+            there = false;
+        }
+    }
+}
+
 }  // namespace
+
+int CheckSourceFiles(SetupContext* c) {
+    LogPrintf("*** Source Check ***");
+    bool there = true;
+    ForCheckedApplications(c, [&](ApplicationRecord& r) {
+        for (const char* ini : {c->copyFileIni, c->messageIni}) {
+            for (const char* part : kOwnParts) {
+                for (const char* key : {"FILE_%03d", "VERFILE_%03d", "ONLYFILE_%03d"}) {
+                    there = ListSourcesThere(r, ini, SectionOf(r, part), key) && there;
+                }
+            }
+            for (const char* part : kSharedParts) {
+                for (const char* key : {"FILE_%03d", "VERFILE_%03d"}) there = ListSourcesThere(r, ini, SectionOf(r, part), key) && there;
+            }
+        }
+    });
+    return there ? 1 : 0;
+}
 
 std::string FileSectionName(const ApplicationRecord& record, const char* part) { return SectionOf(record, part); }
 
@@ -299,8 +356,10 @@ int CopyFileLogged(HWND page, const char* source, const char* destination, DWORD
     LogPrintf("    --> %s", destination);
     FileLogPrintf("%s", source);
     FileLogPrintf("  --> %s", destination);
-    SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
-    if (CopyFileA(source, destination, FALSE)) {
+    // What is there now goes back if a later step fails.
+    bool kept = KeepBeforeWriting(destination);
+    if (kept) SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+    if (kept && CopyFileA(source, destination, FALSE)) {
         SetFileAttributesA(destination, attribute);
         *copied = true;
         return 0;
@@ -346,6 +405,10 @@ int InstallVersionedFile(HWND page, const char* fileName, const char* sourcePath
     LogPrintf("    Src Directory: %s", sourceFolder.c_str());
     LogPrintf("    Src/Dest File Name: %s", fileName);
     LogPrintf("    Flag: 0x%08lx", static_cast<unsigned long>(flags));
+    if (!KeepBeforeWriting(destinationPath)) {
+        ReportFileError(page, "Install Error", GetLastError());
+        return 0;
+    }
     DWORD result = VersionInstaller().InstallFile(flags, fileName, fileName, sourceFolder.c_str(), appFolder.c_str(),
                                                   current, temp, &tempLength);
     LogPrintf("  InstallFile(2)");
@@ -353,6 +416,12 @@ int InstallVersionedFile(HWND page, const char* fileName, const char* sourcePath
     LogPrintf("    Result: 0x%08lx", static_cast<unsigned long>(result));
     if ((result & VIF_TEMPFILE) && temp[0]) DeleteFileA(JoinFolder(appFolder, temp).c_str());
     DWORD errors = result & kVersionInstallErrors;
+    // A destination the service could not replace only because it is open (a loaded program
+    // file: a sharing violation, no delete) is in use, whatever the search said.
+    if ((errors & kInUseConsequences) && !(errors & ~kInUseConsequences)) {
+        inUse = true;
+        result |= VIF_FILEINUSE;
+    }
     if (inUse || (result & VIF_FILEINUSE)) errors &= ~kInUseConsequences;
     if (errors) {
         // A source missing from the setup folder, or a destination that cannot be written: the

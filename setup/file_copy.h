@@ -24,6 +24,9 @@ bool ParseFileEntry(const std::string& value, bool versioned, FileListEntry& ent
 int ParseProtectMode(const std::string& text);
 DWORD ParseFileAttribute(const std::string& mode);
 
+// 1 when every file the lists name one by one is in the setup folder and every entry's folders
+// can be made into paths, checked before anything is changed; logs each that is not.
+int CheckSourceFiles(SetupContext* context);
 int CountFiles(HWND page, SetupContext* context);
 int CopyFiles(HWND page, SetupContext* context);
 int CopyFilesEx(HWND page, SetupContext* context);

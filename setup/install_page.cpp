@@ -1,14 +1,18 @@
 #include "install_page.h"
 
 #include "checked_applications.h"
+#include "connect_info.h"
 #include "dialog_layout.h"
+#include "install_needs.h"
 #include "install_worker.h"
 #include "ini_text.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "monitor_install.h"
 #include "page_order.h"
 #include "port_records.h"
 #include "registry_entries.h"
+#include "registry_value.h"
 #include "resource.h"
 #include "script_text.h"
 #include "setup_log.h"
@@ -113,31 +117,6 @@ void LogScreens(const SetupContext* c) {
     LogPrintf("  (Reboot)  : %s", c->reboot ? "Yes" : "No");
 }
 
-// The CONNECT value of the first checked application that has one, written with its preset
-// when the Connect page does not ask (a missing preset counts as "ON").
-void WriteConnectDefault(SetupContext* c) {
-    bool done = false;
-    ForCheckedApplications(c, [&](ApplicationRecord& r) {
-        if (done) return;
-        std::string value = ReadIniValue(c->copyFileIni, r.sections[kSecInfo], "CONNECT");
-        if (value.empty()) return;
-        done = true;
-        std::vector<std::string> f = SplitFields(value);
-        f.resize(5);
-        HKEY root = ScriptRegistryRoot(f[0].c_str());
-        if (!root || f[1].empty() || f[2].empty()) return;
-        DWORD size = 0;
-        if (RegGetValueA(root, f[1].c_str(), f[2].c_str(), RRF_RT_ANY, nullptr, nullptr, &size) == ERROR_SUCCESS) return;
-        BYTE on = (f[3].empty() || _stricmp(f[3].c_str(), "ON") == 0) ? 1 : 0;
-        HKEY key = nullptr;
-        if (RegCreateKeyExA(root, f[1].c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
-        RegSetValueExA(key, f[2].c_str(), 0, REG_BINARY, &on, 1);
-        RegCloseKey(key);
-        LogPrintf("  Registry: %p\\%s", static_cast<void*>(root), f[1].c_str());
-        LogPrintf("    --> (%s): 0x%02x", f[2].c_str(), on);
-    });
-}
-
 void OnMouseMove() {
     if (g_install.busy) {
         if (!g_install.wait) {
@@ -152,17 +131,6 @@ void OnMouseMove() {
 }
 
 }  // namespace
-
-void GetRebootConnectNeeds(const SetupContext* c, int* anyMonitor, int* anyComponents) {
-    *anyMonitor = 0;
-    *anyComponents = 0;
-    for (uint32_t i = 0; c->applications && i < c->applicationCount; ++i) {
-        const ApplicationRecord& r = c->applications[i];
-        if (!r.checked || !r.name[0]) continue;
-        if (r.monitor && r.monitor->name[0]) *anyMonitor = 1;
-        if (r.components) *anyComponents = 1;
-    }
-}
 
 void DecideFinishPages(SetupContext* c) {
     int monitors = 0;

@@ -5,9 +5,6 @@
 #include "setup_context.h"
 
 INT_PTR CALLBACK InstallPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// Both outputs 1 when some checked application holds a port-monitor record, respectively a
-// component set.
-void GetRebootConnectNeeds(const SetupContext* context, int* anyMonitor, int* anyComponents);
 // The closing pages after a good run, and the next page index; the same result every time.
 void DecideFinishPages(SetupContext* context);
 int InstallDone(HWND page, SetupContext* context);

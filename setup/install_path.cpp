@@ -96,9 +96,10 @@ std::string GetDefaultInstallFolder(const SetupContext& c) {
     GetProgramFilesFolder(c, folder, sizeof folder);
     std::string install = ReadIniValue(c.messageIni, "FOLDER", "INSTALL", MAX_PATH - 1);
     if (install.empty()) install = ReadIniValue(c.copyFileIni, "FOLDER", "INSTALL", MAX_PATH - 1);
-    // A proposal that does not fit is none (the install refuses an empty folder): never the
-    // Program Files folder itself.
-    if (AppendPath(folder, sizeof folder, install.c_str()) < 0) folder[0] = '\0';
+    // A proposal that does not fit or would leave Program Files is none (the install refuses
+    // an empty folder): never the Program Files folder itself, nor a folder elsewhere.
+    std::string proposal;
+    if (!JoinBelowFolder(folder, install, proposal)) proposal.clear();
     for (uint32_t i = 0; i < c.applicationCount; ++i) {
         const ApplicationRecord& r = c.applications[i];
         std::string key = ReadIniValue(c.copyFileIni, r.sections[kSecUninstLog], "REGISTKEY", MAX_PATH - 1);
@@ -119,15 +120,16 @@ std::string GetDefaultInstallFolder(const SetupContext& c) {
         if (EndsWithNoCase(found, own)) found.resize(found.size() - own.size());
         return found;
     }
-    return folder;
+    return proposal;
 }
 
 void SetApplicationFolders(SetupContext* c, const char* chosen, const char* label) {
     for (uint32_t i = 0; i < c->applicationCount; ++i) {
         ApplicationRecord& r = c->applications[i];
         std::string folder = chosen;
-        if (r.subFolder[0] && strcmp(r.subFolder, "\\") != 0) folder = JoinFolder(folder, r.subFolder);
-        // A folder that does not fit whole is left empty, which the install refuses.
+        // A folder that does not fit whole or whose sub-folder would leave the chosen one is
+        // left empty, which the install refuses.
+        if (r.subFolder[0] && strcmp(r.subFolder, "\\") != 0 && !JoinBelowFolder(chosen, r.subFolder, folder)) folder.clear();
         if (folder.size() >= sizeof r.installFolder) folder.clear();
         snprintf(r.installFolder, sizeof r.installFolder, "%s", folder.c_str());
         LogPrintf("[%s] %s:%s", r.name, label, r.installFolder);

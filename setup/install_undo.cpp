@@ -3,6 +3,7 @@
 #include "checked_applications.h"
 #include "component_runner.h"
 #include "firewall.h"
+#include "install_backup.h"
 #include "ini_text.h"
 #include "monitor_steps.h"
 #include "recorded_registry.h"
@@ -31,27 +32,53 @@ std::vector<ComponentEntry> InstalledLastFirst(const ComponentEntry* entries, ui
     return undo;
 }
 
-// Programs and services first (they may use the drivers), then the drivers.
-void UndoComponents(HWND page, const ComponentSet* installed) {
-    if (!installed) return;
-    std::vector<ComponentEntry> drivers = InstalledLastFirst(installed->drivers, installed->driverCount);
-    std::vector<ComponentEntry> services = InstalledLastFirst(installed->services, installed->serviceCount);
-    std::vector<ComponentEntry> files = InstalledLastFirst(installed->files, installed->fileCount);
+// Runs the entries (already set to their mode) of the application's set in the given order.
+void RunEntries(HWND page, const ComponentSet* of, const char* order, std::vector<ComponentEntry>& drivers,
+                std::vector<ComponentEntry>& services, std::vector<ComponentEntry>& files) {
     if (drivers.empty() && services.empty() && files.empty()) return;
     ComponentError error{};
-    ComponentSet undo{};
-    lstrcpynA(undo.application, installed->application, sizeof undo.application);
-    lstrcpynA(undo.order, "FILE;SERVICE;DRIVER", sizeof undo.order);
-    undo.drivers = drivers.data();
-    undo.driverCount = static_cast<uint32_t>(drivers.size());
-    undo.services = services.data();
-    undo.serviceCount = static_cast<uint32_t>(services.size());
-    undo.files = files.data();
-    undo.fileCount = static_cast<uint32_t>(files.size());
-    undo.size = installed->size;
-    undo.error = &error;
-    RunComponents(page, &undo, kRunDrivers | kRunServices | kRunFiles);
+    ComponentSet run{};
+    lstrcpynA(run.application, of->application, sizeof run.application);
+    lstrcpynA(run.order, order, sizeof run.order);
+    run.drivers = drivers.data();
+    run.driverCount = static_cast<uint32_t>(drivers.size());
+    run.services = services.data();
+    run.serviceCount = static_cast<uint32_t>(services.size());
+    run.files = files.data();
+    run.fileCount = static_cast<uint32_t>(files.size());
+    run.size = of->size;
+    run.error = &error;
+    RunComponents(page, &run, kRunDrivers | kRunServices | kRunFiles);
     if (error.code) LogPrintf("  Undo Component Error(%u): %s", static_cast<unsigned>(error.code), error.name);
+}
+
+// Programs and services first (they may use the drivers), then the drivers, each only when
+// this run installed it; the drivers of an application installed before stay (its programs
+// use them, and their use is counted once).
+void UndoComponents(HWND page, const ComponentSet* installed, bool withDrivers) {
+    if (!installed) return;
+    std::vector<ComponentEntry> drivers;
+    if (withDrivers) drivers = InstalledLastFirst(installed->drivers, installed->driverCount);
+    std::vector<ComponentEntry> services = InstalledLastFirst(installed->services, installed->serviceCount);
+    std::vector<ComponentEntry> files = InstalledLastFirst(installed->files, installed->fileCount);
+    RunEntries(page, installed, "FILE;SERVICE;DRIVER", drivers, services, files);
+}
+
+// The services and programs of the earlier installation that the run removed before copying
+// their files, installed again once those files are back.
+void PutBackTakenDown(HWND page, const ApplicationRecord& r) {
+    if (!r.components) return;
+    std::vector<ComponentEntry> none;
+    std::vector<ComponentEntry> services = TakenDown(r.name, true);
+    std::vector<ComponentEntry> files = TakenDown(r.name, false);
+    for (std::vector<ComponentEntry>* list : {&services, &files}) {
+        for (ComponentEntry& e : *list) {
+            e.mode = kModeInstall;
+            e.done = 0;
+            e.result = 0;
+        }
+    }
+    RunEntries(page, r.components, r.components->order, none, services, files);
 }
 
 void DeleteListed(const char* list, const char* section, const char* format) {
@@ -97,25 +124,34 @@ void UndoInstall(HWND page, SetupContext* c) {
     LogPrintf("*** Undo Install ***");
     // The RunOnce values first: they name the applications by their state before the undo.
     RemoveRunOnceEntries(page, c);
+    // What the run added and runs is taken down before the files it runs from go back.
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
         LogPrintf("[%s]", r.name);
         PutBackMonitor(page, r);
-        if (r.alreadyInstalled) {
-            LogPrintf("  Installed before: kept.");
-            return;
-        }
         // The monitor this run added, with the ports it made, before the files it loads from.
-        if (r.monitor && r.monitor->installedNow && !r.monitor->wasInstalled &&
+        if (!r.alreadyInstalled && r.monitor && r.monitor->installedNow && !r.monitor->wasInstalled &&
             !RemoveMonitorWithPorts(page, r.monitor)) {
             LogPrintf("  Undo Monitor Error.");
         }
-        UndoComponents(page, r.components);
+        UndoComponents(page, r.components, !r.alreadyInstalled);
         const char* list = r.uninstallPaths[kListWorkPath];
-        if (!list[0]) return;
+        if (r.alreadyInstalled || !list[0]) return;
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, list);
         RemoveRecordedFirewallRules(c, r);
         DeleteListed(list, "SHORTCUT", "SHORTCUT_%03d");
         DeleteListed(list, r.listSections[kListFile], "FILE_%03d");
+    });
+    // Every file the run wrote over is back, every one it added where none was is gone.
+    GiveBackWrittenFiles();
+    ForCheckedApplications(c, [&](ApplicationRecord& r) {
+        if (r.alreadyInstalled) {
+            // Its records still describe it: what the run took down runs again.
+            LogPrintf("[%s] Installed before: given back.", r.name);
+            PutBackTakenDown(page, r);
+            return;
+        }
+        const char* list = r.uninstallPaths[kListWorkPath];
+        if (!list[0]) return;
         UndoRecordedRegistry(r, list);
         RemoveListedFolders(list);
         if (DeleteFileA(list)) LogPrintf("  Delete: %s", list);

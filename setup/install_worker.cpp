@@ -1,7 +1,5 @@
 #include "install_worker.h"
 
-#include "install_undo.h"
-
 #include "application_records.h"
 #include "checked_applications.h"
 #include "component_info.h"
@@ -9,6 +7,8 @@
 #include "file_copy.h"
 #include "firewall.h"
 #include "ini_text.h"
+#include "install_backup.h"
+#include "install_undo.h"
 #include "message_box.h"
 #include "monitor_install.h"
 #include "registry_entries.h"
@@ -87,6 +87,10 @@ bool ListsBusDriver(const std::string& componentIni) {
 
 uint32_t PreInstallCheck(HWND page, SetupContext* c) {
     if (!CheckPortMonitor(page, c)) return Fail(kStepMonitorCheck, "  Check Monitor Error.");
+    if (!CheckSourceFiles(c)) {
+        InstallMessage(c, "MESSAGE_14", nullptr);
+        return Fail(kStepSources, "  Source Check Error.");
+    }
     PreStartCheck(c);
     if (CheckComponentDriver(page, c)) return Fail(kStepConnected, "  Explorer Cancel.");
     return 0;
@@ -188,8 +192,8 @@ int CheckComponentDriver(HWND /*page*/, SetupContext* c) {
 }
 
 uint32_t ExitCodeOfStep(uint32_t step) {
-    return step == kStepMonitorCheck || step == kStepRecords || step == kStepConnected ? kExitCheckFailed
-                                                                                      : kExitStepFailed;
+    bool checked = step == kStepMonitorCheck || step == kStepRecords || step == kStepConnected || step == kStepSources;
+    return checked ? kExitCheckFailed : kExitStepFailed;
 }
 
 uint32_t RunInstallSteps(HWND page, SetupContext* c) {
@@ -223,6 +227,7 @@ uint32_t RunInstallSteps(HWND page, SetupContext* c) {
         }
     }
     if (failed) UndoInstall(page, c);
+    DiscardKept();
     ReleaseWorkingFolder();
     return failed;
 }

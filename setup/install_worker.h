@@ -16,6 +16,7 @@ enum InstallStepError : uint32_t {
     kStepRecords = 8,    // the uninstall records could not be kept whole: nothing was done
     kStepConnected = 9,  // a device is connected to the bus driver: nothing was done
     kStepRegistryEntries = 10,  // a script value, control-panel item or status monitor was refused or failed
+    kStepSources = 11,          // a file to copy is missing from the setup folder: nothing was done
 };
 
 // The exit code of a failed run: a check when the step failed before anything was changed,

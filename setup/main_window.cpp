@@ -2,7 +2,7 @@
 
 #include "dialog_layout.h"
 #include "resource.h"
-#include "setup_frame.h"
+#include "wizard_frame.h"
 #include "window_position.h"
 
 #include <cstdio>
@@ -15,6 +15,7 @@ struct Background {
     char company[260];
 };
 Background g_background;
+const WizardFrameDesign* g_frameDesign = nullptr;
 
 void DeleteBackgroundFont() {
     if (g_background.font) DeleteObject(g_background.font);
@@ -81,7 +82,7 @@ void CreateMainDialog(HWND window) {
     SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     g_background = {};
     if (g_setup.background) RefreshBackground(window, g_setup.languageIni, false);
-    g_setup.frame = CreateWizardFrame(g_setup.instance, window, &kSetupFrame);
+    g_setup.frame = CreateWizardFrame(g_setup.instance, window, g_frameDesign);
     if (!g_setup.frame) {
         RecordFailure(&g_setup.failure, kExitNoWindow);
         PostMessageA(window, kWizardClose, 0, 0);
@@ -149,7 +150,8 @@ int RegisterMainWindowClass(HINSTANCE instance) {
     return RegisterClassA(&wc) != 0;
 }
 
-int CreateMainWindow(SetupContext* c) {
+int CreateMainWindow(SetupContext* c, const WizardFrameDesign* frame) {
+    g_frameDesign = frame;
     char title[128];
     GetPrivateProfileStringA("TITLE", "TITLE", "ZK Installer", title, sizeof title, c->languageIni);
     DWORD style = c->background ? (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "setup_context.h"
+#include "wizard_frame.h"
 
 int RegisterMainWindowClass(HINSTANCE instance);
-int CreateMainWindow(SetupContext* context);
+// The main window, which makes the wizard frame of the design when it starts.
+int CreateMainWindow(SetupContext* context, const WizardFrameDesign* frame);
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Reloads the background font and texts from iniPath ("_VISTA" keys when vista is set).
 void RefreshBackground(HWND window, const char* iniPath, bool vista);

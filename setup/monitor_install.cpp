@@ -9,7 +9,7 @@
 #include "registry_value.h"
 #include "script_text.h"
 #include "setup_log.h"
-#include "uninstall_records.h"
+#include "uninstall_key.h"
 
 #include <cstring>
 #include <new>
@@ -33,8 +33,6 @@ NewPortRequest PortRequest(const SetupContext* c) {
     if (request.create) HexToBytes(request.hardwareAddress, request.hardwareBytes);
     return request;
 }
-
-bool HasMonitor(const ApplicationRecord& r) { return r.monitor && r.monitor->name[0]; }
 
 // The bare file name of a path.
 const char* NameOf(const std::string& path) {
@@ -62,6 +60,8 @@ void DeleteListedFiles(const SetupContext* c, const ApplicationRecord& r, const 
 
 }  // namespace
 
+bool HasPortMonitor(const ApplicationRecord& r) { return r.monitor && r.monitor->name[0]; }
+
 int CheckPortMonitor(HWND page, SetupContext* c) {
     LogPrintf("*** PortMonitor Check ***");
     return ForChecked(c, [&](ApplicationRecord& r) {
@@ -86,7 +86,7 @@ int GetPortMonitorInfo(HWND page, SetupContext* c) {
     LogPrintf("*** Get PortMonitor Information ***");
     NewPortRequest request = PortRequest(c);
     return ForChecked(c, [&](ApplicationRecord& r) {
-        if (!HasMonitor(r) || !r.monitor->wasInstalled) return true;
+        if (!HasPortMonitor(r) || !r.monitor->wasInstalled) return true;
         LogPrintf("[%s]", r.name);
         return RemovePortMonitor(page, &request, r.monitor) != 0;
     }) ? 1 : 0;
@@ -119,13 +119,13 @@ int SetPortMonitorInfo(HWND page, SetupContext* c) {
     LogPrintf("*** Set PortMonitor Information ***");
     NewPortRequest request = PortRequest(c);
     int done = ForChecked(c, [&](ApplicationRecord& r) {
-        if (!HasMonitor(r)) return true;
+        if (!HasPortMonitor(r)) return true;
         LogPrintf("[%s]", r.name);
         return InstallPortMonitor(page, &request, r.monitor, r.installFolder) != 0;
     }) ? 1 : 0;
-    // The printer list page moves a printer only to a port that now exists, and is not shown
-    // without one.
-    snprintf(c->createdPortName, sizeof c->createdPortName, "%s", request.create ? request.newPortName : "");
+    // The printer list page moves a printer only to the server's port, made now or kept from an
+    // earlier install for the same device, and is not shown without one.
+    snprintf(c->createdPortName, sizeof c->createdPortName, "%s", request.newPortName);
     if (!done || !c->createdPortName[0]) c->printerPage = 0;
     return done;
 }

@@ -5,6 +5,9 @@
 
 #include "setup_context.h"
 
+// The application brings a port monitor: its record names one (the check before the install
+// gives every checked application a record, most of them empty).
+bool HasPortMonitor(const ApplicationRecord& record);
 int CheckPortMonitor(HWND page, SetupContext* context);
 int GetPortMonitorInfo(HWND page, SetupContext* context);
 int SetPortMonitorInfo(HWND page, SetupContext* context);

@@ -1,6 +1,7 @@
 #include "old_uninstaller.h"
 
 #include "application_records.h"
+#include "precheck_messages.h"
 #include "prechecks.h"
 #include "setup_log.h"
 #include "uninstall_records.h"

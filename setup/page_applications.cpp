@@ -104,6 +104,7 @@ void ToggleItem(HWND page, int item) {
 void InitApplicationPage(HWND page) {
     AttachPageText(page, "APP_TITLE", "APP_CONTENTS");
     LayoutPage(page, kApplicationLayout, g_setup.messageIni);
+    RemeasureRows(GetDlgItem(page, IDC_APP_LIST));
     BuildImageLists();
     HWND list = List(page);
     LVCOLUMNA column{};

@@ -3,7 +3,6 @@
 #include "ini_text.h"
 #include "message_box.h"
 #include "resource.h"
-#include "setup_frame.h"
 #include "setup_log.h"
 
 #include <algorithm>
@@ -76,6 +75,15 @@ int ShowPageMessage(HWND owner, const char* key, UINT flags, const char* argumen
 }
 
 INT_PTR WhiteBrush() { return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH)); }
+
+void RemeasureRows(HWND list) {
+    RECT r{};
+    if (!list || !GetWindowRect(list, &r)) return;
+    // A size change that is undone at once: the list sends WM_MEASUREITEM on each.
+    UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(list, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + 1, flags);
+    SetWindowPos(list, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
+}
 
 INT_PTR MeasureIconRow(HWND page, LPARAM lParam) {
     constexpr UINT kIconRow = 16 + 2;

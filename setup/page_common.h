@@ -46,3 +46,6 @@ INT_PTR WhiteBrush();
 // WM_MEASUREITEM of an owner-drawn list whose rows show a 16-pixel tick or icon: rows tall
 // enough for it and for a line of the list's font.
 INT_PTR MeasureIconRow(HWND page, LPARAM lParam);
+// An owner-drawn list measures its rows once, when it is made: after the page's font is set it
+// is asked again (a moved window makes the list send WM_MEASUREITEM anew).
+void RemeasureRows(HWND list);

@@ -1,5 +1,6 @@
 #include "connect_info.h"
 #include "page_common.h"
+#include "page_order.h"
 #include "registry_value.h"
 #include "resource.h"
 #include "setup_frame.h"
@@ -48,7 +49,7 @@ INT_PTR LeaveConnectPage(HWND page) {
     }
     BYTE answer = IsDlgButtonChecked(page, IDC_CONNECT_FIRST) == BST_CHECKED ? 1 : 0;
     WriteRegistryValue(info.root, info.subKey.c_str(), info.valueName.c_str(), &answer, 1, REG_BINARY);
-    return AcceptTo(page, g_setup.finishPage ? kPageFinish : kPageRestart);
+    return AcceptTo(page, NextPageAfter(g_setup, kPageConnect));
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ int NextPageAfter(const SetupContext& c, int index) {
         if (c.connect) return kPageConnect;
         if (c.printerPage) return kPagePrinters;
         return AfterInstallOrPrinter(c);
-    case kPageConnect:
+    // The Printer list follows the Connect page too: a port made for the device server is
+    // offered whichever page comes first.
+    case kPageConnect: return c.printerPage ? kPagePrinters : AfterInstallOrPrinter(c);
     case kPagePrinters: return AfterInstallOrPrinter(c);
     case kPageFinish: return c.restartPage ? kPageRestart : kPageEndWizard;
     default: return kPageEndWizard;

@@ -1,10 +1,12 @@
 #include "ini_text.h"
 #include "page_common.h"
+#include "page_order.h"
 #include "registry_value.h"
 #include "resource.h"
 #include "setup_frame.h"
 #include "setup_log.h"
 #include "setup_pages.h"
+#include "spooler_platform.h"
 
 #include <commctrl.h>
 #include <winspool.h>
@@ -111,6 +113,7 @@ void InitPrinterPage(HWND page) {
     LayoutPage(page, kPrinterLayout, g_setup.messageIni);
     CheckDlgButton(page, IDC_PRINTER_CHECK, BST_CHECKED);
     HWND list = List(page);
+    RemeasureRows(list);
     for (int i = 0; i < kColumnCount; ++i) {
         std::string title = MessageText("LABEL", IniListKey("PRINTER_%02d", 3 + i).c_str(), 259);
         LVCOLUMNA column{};
@@ -203,23 +206,10 @@ void MakeDefault(const char* printer) {
 }  // namespace
 
 bool MovePrinterToPort(const char* printer, const char* port, bool makeDefault) {
-    PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    if (!OpenPrinterA(const_cast<char*>(printer), &handle, &access)) return false;
-    DWORD needed = 0;
-    GetPrinterA(handle, 5, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    bool done = false;
-    if (needed && GetPrinterA(handle, 5, block.data(), needed, &needed)) {
-        auto* info = reinterpret_cast<PRINTER_INFO_5A*>(block.data());
-        std::string newPort = port;
-        info->pPortName = newPort.data();
-        done = SetPrinterA(handle, 5, block.data(), 0) != FALSE;
-        // Only a printer that now prints to the new port becomes the default.
-        if (done && makeDefault) MakeDefault(printer);
-    }
-    ClosePrinter(handle);
-    return done;
+    if (!Spooler().MovePrinter(printer, port)) return false;
+    // Only a printer that now prints to the new port becomes the default.
+    if (makeDefault) MakeDefault(printer);
+    return true;
 }
 
 namespace {
@@ -235,14 +225,15 @@ INT_PTR LeavePrinterPage(HWND page) {
     // A printer is moved only to a port the installation really created.
     if (ListView_GetItemCount(list) > 1 && other && g_printers.chosen[0] && g_setup.createdPortName[0]) {
         bool makeDefault = IsDlgButtonChecked(page, IDC_PRINTER_CHECK) == BST_CHECKED;
-        if (!MovePrinterToPort(g_printers.chosen, g_setup.createdPortName, makeDefault)) {
+        if (MovePrinterToPort(g_printers.chosen, g_setup.createdPortName, makeDefault)) {
+            LogPrintf("*** PrnList ***");
+            LogPrintf("  SetPrinter : %s(%s)", g_printers.chosen, g_setup.createdPortName);
+        } else {
             ShowPageMessage(page, "MESSAGE_19", MB_OK | MB_ICONWARNING, g_printers.chosen);
         }
-        LogPrintf("*** PrnList ***");
-        LogPrintf("  SetPrinter : %s(%s)", g_printers.chosen, g_setup.createdPortName);
     }
     SetCursor(old);
-    return AcceptTo(page, g_setup.finishPage ? kPageFinish : kPageRestart);
+    return AcceptTo(page, NextPageAfter(g_setup, kPagePrinters));
 }
 
 INT_PTR ShowPrinterPage(HWND page) {

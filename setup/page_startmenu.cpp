@@ -1,16 +1,18 @@
 #include "application_records.h"
 #include "ini_text.h"
 #include "install_path.h"
-#include "os_ini_key.h"
 #include "page_common.h"
 #include "path_helpers.h"
 #include "registry_value.h"
 #include "resource.h"
+#include "script_folders.h"
 #include "setup_frame.h"
 #include "setup_pages.h"
 #include "text_measure.h"
+#include "uninstall_key.h"
 
 #include "script_text.h"
+#include "setup_log.h"
 
 #include <shlobj.h>
 
@@ -32,7 +34,6 @@ const LayoutRow kMenuLayout[] = {
 constexpr int kMaxMenuName = 64;
 constexpr uint16_t kOsWithCommonFolders = 4;
 constexpr uint16_t kOsWithEditLimit = 6;
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 enum Special { kCommonPrograms, kUserPrograms, kCommonStartup, kUserStartup, kCommonDesktop, kUserDesktop, kSpecialCount };
 char g_special[kSpecialCount][MAX_PATH];
@@ -46,18 +47,6 @@ void ReadSpecialFolders() {
     GetSpecialFolderPath(CSIDL_PROGRAMS, g_special[kUserPrograms]);
     GetSpecialFolderPath(CSIDL_STARTUP, g_special[kUserStartup]);
     GetSpecialFolderPath(CSIDL_DESKTOP, g_special[kUserDesktop]);
-}
-
-// [MENU] MENU_<os>_nn when [MENU] OS names the running Windows, else MENU_nn; with no [MENU]
-// OS at all, [LABEL] fallbackKey.
-std::string MenuText(int number, const char* fallbackKey) {
-    if (ReadIniValue(g_setup.messageIni, "MENU", "OS").empty()) return MessageText("LABEL", fallbackKey, MAX_PATH - 1);
-    char word[64] = "";
-    GetOsIniKey(g_setup.messageIni, g_setup.osCode, g_setup.osFlags, "MENU", word, sizeof word);
-    char key[96];
-    if (word[0]) snprintf(key, sizeof key, "MENU_%s_%02d", word, number);
-    else snprintf(key, sizeof key, "MENU_%02d", number);
-    return MessageText("MENU", key, MAX_PATH - 1);
 }
 
 std::string UserMenuValue(const ApplicationRecord& r) {
@@ -139,13 +128,19 @@ void FitExplanation(HWND page) {
 }
 
 void SetMenuLabels() {
-    std::string sub = MenuText(1, "MENU_04");
+    std::string sub = ScriptMenuText(g_setup, 1, "MENU_04");
     for (uint32_t i = 0; i < g_setup.applicationCount; ++i) {
         ApplicationRecord& r = g_setup.applications[i];
         for (auto [out, base] : {std::pair{r.menuFolder, kCommonPrograms}, std::pair{r.userMenuFolder, kUserPrograms}}) {
-            snprintf(out, MAX_PATH, "%s", g_special[base]);
-            AppendPath(out, MAX_PATH, g_setup.menuGroup);
-            if (!sub.empty()) AppendPath(out, MAX_PATH, sub.c_str());
+            // A group that would leave the programs folder (an earlier installation's value)
+            // gets no shortcuts: an empty folder is skipped.
+            std::string group;
+            std::string folder;
+            if (!JoinBelowFolder(g_special[base], g_setup.menuGroup, group) || !JoinBelowFolder(group, sub, folder)) {
+                LogPrintf("  The Start-menu folder leaves its folder: %s", g_setup.menuGroup);
+                folder.clear();
+            }
+            snprintf(out, MAX_PATH, "%s", folder.c_str());
         }
         snprintf(r.startupFolder, sizeof r.startupFolder, "%s", g_special[kCommonStartup]);
         snprintf(r.desktopFolder, sizeof r.desktopFolder, "%s", g_special[kCommonDesktop]);
@@ -156,7 +151,7 @@ void SetMenuLabels() {
 void InitMenuPage(HWND page) {
     AttachPageText(page, "MENU_TITLE", "MENU_CONTENTS");
     LayoutPage(page, kMenuLayout, g_setup.messageIni);
-    std::string name = MenuText(0, "MENU_03");
+    std::string name = ScriptMenuText(g_setup, 0, "MENU_03");
     FitExplanation(page);
     ReadSpecialFolders();
     GetDefaultMenuFolder(name);

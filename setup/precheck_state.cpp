@@ -1,8 +1,9 @@
 #include "precheck_state.h"
 
 #include "ini_text.h"
+#include "installed_product.h"
 #include "monitor_steps.h"
-#include "prechecks.h"
+#include "precheck_messages.h"
 #include "script_text.h"
 #include "setup_log.h"
 

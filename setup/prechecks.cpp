@@ -7,6 +7,8 @@
 #include "message_box.h"
 #include "os_info.h"
 #include "os_ini_key.h"
+#include "installed_product.h"
+#include "precheck_messages.h"
 #include "precheck_state.h"
 #include "script_text.h"
 #include "setup_helper_library.h"
@@ -242,49 +244,6 @@ bool FrameworkSatisfied(const std::vector<FrameworkVersion>& installed, const Fr
         if (v.installed && v.major >= need.major && v.minor >= need.minor && v.build >= need.build) return true;
     }
     return false;
-}
-
-std::string ProductUninstallKey(const SetupContext* c, const std::string& app) {
-    std::string log = app + "_UNINSTLOG";
-    std::string name = ReadIniValue(c->copyFileIni, log, "REGISTKEY", 127);
-    if (name.empty()) return "";
-    if (c->modeBits & kModeNoArpEntry) return ReadIniValue(c->copyFileIni, log, "UNINSTALLPATH", 127);
-    return std::string(kUninstallKey) + "\\" + name;
-}
-
-std::string InstalledProductVersion(const std::string& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "";
-    char text[128] = "";
-    DWORD size = sizeof text - 1;
-    DWORD type = 0;
-    LONG read = RegQueryValueExA(handle, "DisplayVersion", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-    std::string version;
-    if (read == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        text[size < sizeof text ? size : sizeof text - 1] = '\0';
-        version = text;
-        DWORD packed = 0;
-        size = sizeof packed;
-        if (RegQueryValueExA(handle, "Version", nullptr, &type, reinterpret_cast<BYTE*>(&packed), &size) ==
-                ERROR_SUCCESS && type == REG_DWORD) {
-            char formatted[48];
-            snprintf(formatted, sizeof formatted, "%lu.%lu.%lu", packed >> 24, (packed >> 16) & 0xFF, packed & 0xFFFF);
-            version = formatted;
-        }
-    }
-    RegCloseKey(handle);
-    return version;
-}
-
-int PrecheckMessage(HWND frame, const SetupContext* c, const char* key, const char* argument, UINT extraFlags) {
-    if (IsSilent(*c)) return IDOK;
-    return ShowIniMessageBox(frame, c->messageIni, "ERROR", key, "TITLE", MB_OK | MB_ICONEXCLAMATION | extraFlags,
-                             argument, TRUE);
-}
-
-int PrecheckQuestion(HWND frame, const SetupContext* c, const char* key, const char* argument, UINT icon) {
-    if (IsSilent(*c)) return IDNO;
-    return ShowIniMessageBox(frame, c->messageIni, "ERROR", key, "TITLE", MB_YESNO | icon, argument, TRUE);
 }
 
 int CheckApplication(HWND frame, SetupContext* c) {

@@ -23,12 +23,4 @@ FrameworkVersion ParseFrameworkVersion(const std::string& text);
 // Some installed release at least the required one in each of its three parts.
 bool FrameworkSatisfied(const std::vector<FrameworkVersion>& installed, const FrameworkVersion& need);
 
-// The Uninstall key of an application (by its whole APP_nn value) below HKEY_LOCAL_MACHINE, or
-// its UNINSTALLPATH with -p; empty when it has none.
-std::string ProductUninstallKey(const SetupContext* context, const std::string& app);
-// "DisplayVersion" of the key, or "a.b.c" of its packed "Version" when that exists too.
-std::string InstalledProductVersion(const std::string& key);
 
-// The checks' message boxes (none in silent mode: OK, respectively No, is the answer).
-int PrecheckMessage(HWND frame, const SetupContext* context, const char* key, const char* argument, UINT extraFlags);
-int PrecheckQuestion(HWND frame, const SetupContext* context, const char* key, const char* argument, UINT icon);

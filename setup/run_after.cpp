@@ -1,7 +1,10 @@
 #include "run_after.h"
 
 #include "application_records.h"
+#include "connect_info.h"
 #include "ini_text.h"
+#include "install_needs.h"
+#include "monitor_install.h"
 #include "path_helpers.h"
 #include "registry_value.h"
 #include "script_text.h"
@@ -43,10 +46,12 @@ bool ResolveFile(const SetupContext& c, const ApplicationRecord& r, const std::s
     return true;
 }
 
+// The check before the install gives every application a monitor record; only one with a
+// monitor name brings a port monitor.
 bool RunMark(int pageIndex, bool anyMonitor, bool anyComponents, const ApplicationRecord& r) {
     bool own = r.components != nullptr;
     if (!anyMonitor) return !anyComponents || own;
-    return pageIndex == kProgramsForFinish ? r.monitor != nullptr : own;
+    return pageIndex == kProgramsForFinish ? HasPortMonitor(r) : own;
 }
 
 bool DeferredToUacList(const SetupContext& c, const ProgramEntry& e) {
@@ -77,14 +82,9 @@ std::string RunOnceText(const char* program, const char* parameters) {
 
 int ExecApplications(HWND, SetupContext* c, int pageIndex, ProgramEntry* list, int* count) {
     *count = 0;
-    bool anyMonitor = false;
-    bool anyComponents = false;
-    for (uint32_t i = 0; i < c->applicationCount; ++i) {
-        const ApplicationRecord& r = c->applications[i];
-        if (r.checked != 1) continue;
-        anyMonitor = anyMonitor || r.monitor != nullptr;
-        anyComponents = anyComponents || r.components != nullptr;
-    }
+    int anyMonitor = 0;
+    int anyComponents = 0;
+    GetRebootConnectNeeds(c, &anyMonitor, &anyComponents);
     for (uint32_t i = 0; i < c->applicationCount && *count < kMaxProgramEntries; ++i) {
         const ApplicationRecord& r = c->applications[i];
         if (r.checked != 1) continue;
@@ -101,7 +101,7 @@ int ExecApplications(HWND, SetupContext* c, int pageIndex, ProgramEntry* list, i
             e = {};
             Copy(e.application, r.name);
             Copy(e.key, key);
-            e.run = RunMark(pageIndex, anyMonitor, anyComponents, r) ? 1 : 0;
+            e.run = RunMark(pageIndex, anyMonitor != 0, anyComponents != 0, r) ? 1 : 0;
             Copy(e.program, path);
             Copy(e.workingFolder, folder);
             Copy(e.parameters, f[1]);
@@ -171,5 +171,18 @@ void SetRunOnce(HWND, const ProgramEntry* list, int count) {
         WriteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, e.runOnceValue, text.c_str(),
                            static_cast<DWORD>(text.size() + 1), REG_SZ);
         LogPrintf("  HKEY_LOCAL_MACHINE\\%s, %s = %s", kRunOnceKey, e.runOnceValue, text.c_str());
+    }
+}
+
+void EndAfterInstall(HWND frame, SetupContext* c) {
+    LogPrintf("*** Cancel after Install ***");
+    WriteConnectDefault(c);
+    for (int page : {kProgramsForFinish, kProgramsForRestart}) {
+        if (!(page == kProgramsForFinish ? c->finishPage : c->restartPage)) continue;
+        ProgramEntry list[kMaxProgramEntries];
+        int count = 0;
+        ExecApplications(nullptr, c, page, list, &count);
+        if (c->reboot) SetRunOnce(nullptr, list, count);
+        else ExecApplication(frame, nullptr, c, list, count);
     }
 }

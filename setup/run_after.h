@@ -35,3 +35,8 @@ void SetRunOnce(HWND page, const ProgramEntry* list, int count);
 std::string SetupFolderOnWindowsDrive(const SetupContext& context);
 // The RunOnce text of a program: its quoted path and, when given, a blank and its parameters.
 std::string RunOnceText(const char* program, const char* parameters);
+
+// The wizard left on a closing page (Cancel) after a good install: the Connect value when no
+// page wrote it, and the programs of the closing pages, started now or, with a restart due,
+// left to RunOnce; Windows is not restarted.
+void EndAfterInstall(HWND frame, SetupContext* context);

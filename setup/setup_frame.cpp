@@ -8,6 +8,8 @@
 #include "page_order.h"
 #include "prechecks.h"
 #include "resource.h"
+#include "run_after.h"
+#include "script_folders.h"
 #include "setup_log.h"
 #include "setup_pages.h"
 
@@ -38,7 +40,10 @@ bool AskCancel(HWND frame) {
     int answer = ShowIniMessageBox(frame, ini, "ERROR", key, "TITLE", MB_YESNO | MB_ICONQUESTION, {}, TRUE);
     if (answer != IDYES) return false;
     LogPrintf("[MessageBox] : %s", key);
-    RecordFailure(&g_setup.failure, kExitCancelled);
+    // Past the install the suite is in place: the run ends as the install did, and what the
+    // closing pages stand for is still done.
+    if (g_setup.currentPage >= kPageConnect) EndAfterInstall(frame, &g_setup);
+    else RecordFailure(&g_setup.failure, kExitCancelled);
     return true;
 }
 
@@ -91,6 +96,11 @@ void ShowFirstPage(HWND frame, SetupContext* c) {
 }
 
 int CheckBeforeStarting(HWND frame, SetupContext* c) {
+    if (!CheckScriptFolders(*c)) {
+        LogPrintf("  Check Before Starting Error.");
+        RecordFailure(&c->failure, kExitCheckFailed);
+        return 0;
+    }
     if (!CheckApplication(frame, c)) {
         LogPrintf("  Check Before Starting Error.");
         RecordFailure(&c->failure, kExitCheckFailed);

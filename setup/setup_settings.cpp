@@ -3,6 +3,7 @@
 #include "dialog_layout.h"
 #include "ini_text.h"
 #include "message_box.h"
+#include "path_helpers.h"
 #include "setup_log.h"
 
 #include <cctype>
@@ -196,7 +197,9 @@ int ReadSetupSettings(SetupContext* context) {
 
 int GetMessageFilePaths(const char* language, const char* languageIni, char* messageIni, char* licensePath) {
     if (!language || !languageIni || !messageIni || !licensePath) return 0;
-    std::string languageFolder = JoinPath(FolderOf(languageIni), language);
+    // A language folder that would leave the setup's folder names no message INI of the setup.
+    std::string languageFolder;
+    if (!JoinBelowFolder(FolderOf(languageIni), language, languageFolder)) return 0;
     std::string message = ReadSetting(languageIni, "MESSAGE", "Setup.ini");
     std::string messagePath = JoinPath(languageFolder, message);
     std::string license = JoinPath(languageFolder, "License.txt");

@@ -2,6 +2,7 @@
 
 #include "application_records.h"
 #include "ini_text.h"
+#include "install_backup.h"
 #include "path_helpers.h"
 #include "script_text.h"
 #include "setup_log.h"
@@ -133,6 +134,7 @@ bool CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
         const char* description = c->osCode != 0 && c->osCode < 4 ? "" : f[3].c_str();
         LogPrintf("[%s], %s", section, f[0].c_str());
         LogPrintf("  --> %s", link.c_str());
+        if (!KeepBeforeWriting(link.c_str())) return NotSaved(link);
         if (!SaveShellLink(link.c_str(), target.c_str(), description, targetFolder, f[4].c_str())) return NotSaved(link);
         AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", link.c_str(), listIni);
     }
@@ -149,6 +151,7 @@ bool CreateShortcuts(HWND /*page*/, SetupContext* c, ApplicationRecord* r, const
         if (!f[1].empty() && !CreateRecordedFolder(linkFolder, listIni)) return false;
         LogPrintf("[%s], %s", section, f[0].c_str());
         LogPrintf("  --> %s", file.c_str());
+        if (!KeepBeforeWriting(file.c_str())) return NotSaved(file);
         if (!SaveInternetShortcut(file.c_str(), f[2].c_str())) return NotSaved(file);
         AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", file.c_str(), listIni);
     }

@@ -1,11 +1,15 @@
 #include "startup.h"
 
 #include "app_windows.h"
+#include "ini_text.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "os_info.h"
+#include "windows_bitness.h"
 #include "path_helpers.h"
+#include "script_folders.h"
 #include "setup_context.h"
+#include "setup_frame.h"
 #include "setup_log.h"
 #include "setup_settings.h"
 #include "window_position.h"
@@ -36,6 +40,25 @@ bool ProgramPathFitsCodePage() {
            !lost;
 }
 
+// The component INI each application of the script names is in the setup folder.
+bool ComponentScriptsThere(const SetupContext& c) {
+    for (int n = 0; n < 100; ++n) {
+        char app[260] = "";
+        GetPrivateProfileStringA("APPLIINFO", IniListKey("APP_%02d", n).c_str(), "", app, sizeof app, c.copyFileIni);
+        if (!app[0]) return true;
+        std::string section = std::string(app).substr(0, std::string(app).find(';')) + "_COMPONENT";
+        char name[260] = "";
+        GetPrivateProfileStringA(section.c_str(), "INIFILE", "", name, sizeof name, c.copyFileIni);
+        std::string path;
+        // A name that leaves the setup folder is refused by the install's own check.
+        if (name[0] && JoinBelowFolder(c.workFolder, name, path) && !FileExists(path.c_str())) {
+            LogPrintf("  The component INI is not found: %s", name);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Language.ini cannot be read: the fixed text, as no script text is there to show.
 bool NoScriptFile(const SetupContext& c) {
     if (!IsSilent(c)) {
@@ -61,7 +84,11 @@ bool CheckScriptFiles(SetupContext& c) {
         }
         return false;
     }
-    return true;
+    if (!HasIniValue(c.copyFileIni, "APPLIINFO", "APP_00")) {
+        LogPrintf("  There is no application to be installed.");
+        return NoScriptFile(c);
+    }
+    return ComponentScriptsThere(c) || NoScriptFile(c);
 }
 
 // Another instance with a window: that window comes forward and this one stops.
@@ -103,10 +130,21 @@ int RunSetup(HINSTANCE instance, const char* commandLine) {
     LogProgramStart("              Installer Version ", kInstallerVersion, c.workFolder, commandLine);
     ReadSetupSettings(&c);
     ParseCommandLine(&c, commandLine);
+    // A language folder of -L or -A that would leave the setup's folder stops the setup here:
+    // the fall-back to the script's first language would hide it.
+    if (!LanguageFolderStays(c.language)) return ExitInstaller(kExitCheckFailed);
     if (!LoadLanguageFiles(&c)) return ExitInstaller(kExitNoScript);
+    if (!BuildFitsWindows(c.osFlags)) {
+        LogPrintf("  Check Before Starting Error.");
+        if (!IsSilent(c)) {
+            ShowIniMessageBox(nullptr, c.messageIni, "ERROR", "MESSAGE_17", "TITLE", MB_OK | MB_ICONEXCLAMATION,
+                              kSetupFor64BitWindows, TRUE);
+        }
+        return ExitInstaller(kExitCheckFailed);
+    }
     if (!RegisterMainWindowClass(instance)) return ExitInstaller(kExitNoWindow);
     if (AnotherInstanceRuns(c)) return ExitInstaller(kExitAlreadyRunning);
-    if (!CreateMainWindow(&c)) return ExitInstaller(kExitNoWindow);
+    if (!CreateMainWindow(&c, &kSetupFrame)) return ExitInstaller(kExitNoWindow);
     RunWizardMessageLoop();
     return ExitInstaller();
 }

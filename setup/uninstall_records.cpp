@@ -448,7 +448,7 @@ void RecordApplicationInfo(HWND /*page*/, SetupContext* c, ApplicationRecord* r)
 }
 
 int RecordMonitorInfo(HWND /*page*/, SetupContext* c, ApplicationRecord* r) {
-    if (!r->monitor || !r->monitor->name[0]) return 1;
+    if (!HasPortMonitor(*r)) return 1;
     const char* list = r->uninstallPaths[kListWorkPath];
     WritePrivateProfileStringA("MONITOR", c->osCode != 0 && c->osCode < 4 ? "OS_WIN9x" : "OS_WINNT", r->monitor->name, list);
     WritePrivateProfileStringA("MONITOR", "DLLNAME", r->monitor->dllName, list);

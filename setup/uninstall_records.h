@@ -3,10 +3,10 @@
 #pragma once
 
 #include "setup_context.h"
+#include "uninstall_key.h"
 
 #include <string>
 
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // UNINSTALLSTRING split into the program name (up to the first "." and three characters
 // after it) and the argument part; "\Uninst.exe" for an empty text.

@@ -93,9 +93,24 @@ bool Stop(ComponentSet* set, ComponentEntry& e, bool pastFailures) {
     return !pastFailures || e.result == kSetupInConnection;
 }
 
+// An entry whose list value lacks a field was never understood: it fails with code 1 (in every
+// mode, so a removal does not pass over it as done either). True when it was one; `end` then
+// says whether the run ends.
+bool Malformed(ComponentSet* set, ComponentEntry& e, bool pastFailures, bool& end) {
+    if (e.mode != kModeMalformed) return false;
+    e.result = kSetupBadArgument;
+    end = Stop(set, e, pastFailures);
+    return true;
+}
+
 bool RunDrivers(HWND window, ComponentSet* set, bool pastFailures) {
     for (uint32_t i = 0; i < set->driverCount; ++i) {
         ComponentEntry& e = set->drivers[i];
+        bool end = false;
+        if (Malformed(set, e, pastFailures, end)) {
+            if (end) return false;
+            continue;
+        }
         // The use count is kept under the application's name: a run without a sound one would
         // count into, or delete, the key every application shares.
         if ((e.mode == kModeInstall || e.mode == kModeUninstall) &&
@@ -120,8 +135,15 @@ bool RunDrivers(HWND window, ComponentSet* set, bool pastFailures) {
             if (Stop(set, e, pastFailures)) return false;
             continue;
         }
+        // Uncounted, a later removal would keep the driver for good (or take it from another
+        // application): the install of the entry fails then.
+        if (e.mode == kModeInstall && !CountDriverUser(set->application, e.registryName)) {
+            LogPrintf("  Count Driver (%s) NG", e.registryName);
+            e.result = kSetupRegistryWriteFailed;
+            if (Stop(set, e, pastFailures)) return false;
+            continue;
+        }
         e.done = 1;
-        if (e.mode == kModeInstall) CountDriverUser(set->application, e.registryName);
         if (e.mode == kModeUninstall) ReleaseDriverUser(set->application, e.registryName, FALSE);
     }
     return true;
@@ -130,6 +152,11 @@ bool RunDrivers(HWND window, ComponentSet* set, bool pastFailures) {
 bool RunServices(HWND window, ComponentSet* set, bool pastFailures) {
     for (uint32_t i = 0; i < set->serviceCount; ++i) {
         ComponentEntry& e = set->services[i];
+        bool end = false;
+        if (Malformed(set, e, pastFailures, end)) {
+            if (end) return false;
+            continue;
+        }
         if (e.mode == kModeInstall) e.result = RunServiceEntry(window, &e);
         else if (e.mode == kModeUninstall) e.result = RunServiceUninstallEntry(window, &e);
         else if (e.mode == kModeStop) e.result = 0;
@@ -145,6 +172,11 @@ bool RunServices(HWND window, ComponentSet* set, bool pastFailures) {
 bool RunFiles(HWND window, ComponentSet* set, bool pastFailures) {
     for (uint32_t i = 0; i < set->fileCount; ++i) {
         ComponentEntry& e = set->files[i];
+        bool end = false;
+        if (Malformed(set, e, pastFailures, end)) {
+            if (end) return false;
+            continue;
+        }
         e.result = RunFileEntry(window, &e);
         if (e.result != 0) {
             if (Stop(set, e, pastFailures)) return false;
@@ -173,12 +205,46 @@ bool ReadList(const char* iniPath, const char* section, const char* format, cons
     if (!entries) return false;
     for (uint32_t i = 0; i < count; ++i) {
         char value[261] = "";
-        GetPrivateProfileStringA(section, IniListKey(format, static_cast<int>(i)).c_str(), "", value, sizeof value,
-                                 iniPath);
-        ParseComponentEntry(value, entries[i].name, entries[i].registryName, &entries[i].mode);
+        const std::string key = IniListKey(format, static_cast<int>(i));
+        GetPrivateProfileStringA(section, key.c_str(), "", value, sizeof value, iniPath);
+        if (!ParseComponentEntry(value, entries[i].name, entries[i].registryName, &entries[i].mode)) {
+            // Named by what it has, else by its key, for the message that reports it.
+            LogPrintf("  %s=%s : not name;driver;mode", key.c_str(), value);
+            entries[i].mode = kModeMalformed;
+            if (!entries[i].name[0]) lstrcpynA(entries[i].name, key.c_str(), sizeof entries[i].name);
+        }
         lstrcpynA(entries[i].componentIni, componentIni ? componentIni : "", sizeof entries[i].componentIni);
     }
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A component program that has not ended by then is taken as hung: its step fails (the
+// program is left running; ending it could leave its own work half done).
+constexpr DWORD kProgramWaitMs = 20 * 60 * 1000;
+constexpr DWORD kProgramWaitLogMs = 60 * 1000;
+
+// Waits for the program's end, saying in the log every minute that it still runs. 0 when it
+// ended with exit code 0; the install or removal failure code when it ended otherwise or not
+// within the bound.
+uint32_t AwaitProgram(HANDLE process, uint16_t mode) {
+    const uint32_t failed = mode == kModeUninstall ? kSetupRemoveFailed : kSetupInstallFailed;
+    DWORD waited = 0;
+    while (WaitForSingleObject(process, kProgramWaitLogMs) == WAIT_TIMEOUT) {
+        waited += kProgramWaitLogMs;
+        if (waited >= kProgramWaitMs) {
+            LogPrintf("  --> no end after %lu s", static_cast<unsigned long>(waited / 1000));
+            return failed;
+        }
+        LogPrintf("  --> still running after %lu s", static_cast<unsigned long>(waited / 1000));
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) code = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
+    LogPrintf("  Exit Code : %lu", static_cast<unsigned long>(code));
+    return code == 0 ? kSetupSuccess : failed;
 }
 
 }  // namespace
@@ -365,7 +431,7 @@ uint32_t RunFileEntry(HWND window, ComponentEntry* e) {
         result = 1;
     } else if (run.hProcess) {
         qz::Handle process(run.hProcess);
-        WaitForSingleObject(process.get(), INFINITE);
+        result = AwaitProgram(process.get(), e->mode);
     }
     LogPrintf("  [dwCode] : %d", static_cast<int>(result));
     return result;

@@ -36,6 +36,8 @@ enum ComponentMode : uint16_t {
     kModeVersionCheck = 3,
     kModeInstalledCheck = 4,
     kModeStop = 5,
+    // A list value without one of its three fields: the entry runs nothing and fails its run.
+    kModeMalformed = 0xFFFF,
 };
 
 // Lines of [SourceDisksFiles]; 0 for a missing section or an INF that does not open.

@@ -121,6 +121,17 @@ uint32_t InstallDriver(DriverJob& job) {
     return result;
 }
 
+// Where the path after a leading "\SystemRoot", "SystemRoot" or "%SystemRoot%" (any case)
+// begins; npos when the text does not begin so.
+size_t SystemRootPrefix(const std::string& text) {
+    const std::string lower = Lower(text);
+    for (const char* prefix : {"\\systemroot", "%systemroot%", "systemroot"}) {
+        const size_t length = std::strlen(prefix);
+        if (lower.compare(0, length, prefix) == 0 && (lower.size() == length || lower[length] == '\\')) return length;
+    }
+    return std::string::npos;
+}
+
 // The installed driver file of each entry, from its service's ImagePath.
 void GetDriverSysFiles(DriverJob& job) {
     for (size_t i = 0; i < job.entries.size(); ++i) {
@@ -133,13 +144,12 @@ void GetDriverSysFiles(DriverJob& job) {
             image[size < sizeof image ? size : sizeof image - 1] = 0;
             std::string text(image);
             if (text.rfind("\\??\\", 0) == 0) text.erase(0, 4);
-            std::string lower = Lower(text);
-            size_t at = lower.find("systemroot");
             bool absolute = text.size() > 2 && ((text[1] == ':' && text[2] == '\\') || text.rfind("\\\\", 0) == 0);
-            if (at != std::string::npos) {
-                char root[MAX_PATH] = "";
-                GetEnvironmentVariableA("SystemRoot", root, sizeof root);
-                path = Join(root, text.substr(at + 10).c_str());
+            size_t rest = SystemRootPrefix(text);
+            if (rest != std::string::npos) {
+                // The Windows folder as the system has it, never as a variable of the
+                // environment (which whoever started the program chose) says.
+                path = Join(WindowsFolder(), text.substr(rest).c_str());
             } else if (absolute) {
                 path = text;  // a full path (Wine writes one) is not below the Windows folder
             } else {
@@ -236,6 +246,27 @@ bool RemoveDriverPackage(DriverJob& job, bool* reboot) {
     return true;
 }
 
+// The services of the package's drivers: their devices and files are gone, so a key left would
+// name a file that is not there (and a reinstall would find a stale registration). A driver
+// that still runs is asked to stop; a service that cannot stop yet is deleted once it does.
+void DeleteDriverServices(const DriverJob& job) {
+    qz::ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return;
+    for (const SysFileEntry& e : job.entries) {
+        if (!e.serviceName[0]) continue;
+        qz::ServiceHandle service(
+            OpenServiceA(manager.get(), e.serviceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+        if (!service) continue;
+        SERVICE_STATUS status{};
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        if (DeleteService(service.get()) || GetLastError() == ERROR_SERVICE_MARKED_FOR_DELETE) {
+            LogPrintf("  Delete Service : %s", e.serviceName);
+        } else {
+            LogPrintf("  Delete Service : %s --> Error (0x%08lx)", e.serviceName, GetLastError());
+        }
+    }
+}
+
 uint32_t UninstallDriver(DriverJob& job) {
     const std::string& c = job.className;
     if (lstrcmpiA(c.c_str(), "USB") != 0 && lstrcmpiA(c.c_str(), "System") != 0 && lstrcmpiA(c.c_str(), "Ports") != 0) {
@@ -245,6 +276,7 @@ uint32_t UninstallDriver(DriverJob& job) {
     bool reboot = false;
     if (!RemoveDevices(job, &reboot)) return kSetupRemoveFailed;
     if (!RemoveDriverPackage(job, &reboot)) LogPrintf("  Driver's File isn't Found.");
+    DeleteDriverServices(job);
     if (reboot) {
         LogPrintf("  Driver's reboot is required.");
         return kSetupRestartRequired;

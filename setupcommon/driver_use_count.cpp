@@ -4,6 +4,7 @@
 #include "driver_platform.h"
 #include "setup_log.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
 
 #include <cstring>
@@ -26,8 +27,9 @@ DWORD ReadCount(HKEY key, const char* name) {
     return value;
 }
 
-void WriteCount(HKEY key, const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+bool WriteCount(HKEY key, const char* name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
@@ -76,9 +78,12 @@ int CountDriverUser(const char* application, const char* driver) {
     }
     DWORD type = 0;
     if (RegQueryValueExA(app.get(), driver, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS) return 1;  // counted
-    WriteCount(app.get(), driver, 1);
-    WriteCount(top.get(), driver, ReadCount(top.get(), driver) + 1);
-    return 1;
+    // The count first: an application marked as counted but not counted would never be.
+    const DWORD count = ReadCount(top.get(), driver);
+    if (!WriteCount(top.get(), driver, count + 1)) return 0;
+    if (WriteCount(app.get(), driver, 1)) return 1;
+    WriteCount(top.get(), driver, count);
+    return 0;
 }
 
 int ReleaseDriverUser(const char* application, const char* driver, BOOL checkOnly) {
@@ -92,13 +97,18 @@ int ReleaseDriverUser(const char* application, const char* driver, BOOL checkOnl
     LogPrintf("    Application = %s", application);
     qz::RegKey top;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kTopKey, 0, KEY_ALL_ACCESS, top.put()) != ERROR_SUCCESS) return 0;
+    // Every other application's key keeps the driver: the names are compared as the registry
+    // holds them, and a key that cannot be read counts as another application's.
     bool removable = true;
-    char sub[256];
+    const std::wstring own = qz::CodePageToWide(application);
     for (DWORD i = 0;; ++i) {
-        DWORD chars = sizeof sub;
-        if (RegEnumKeyExA(top.get(), i, sub, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        LogPrintf("     Use Zkuptp Driver Application : %s", sub);
-        if (std::string(sub) != application) removable = false;
+        wchar_t sub[256] = {};
+        DWORD chars = 256;
+        const LONG result = RegEnumKeyExW(top.get(), i, sub, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        LogPrintf("     Use Zkuptp Driver Application : %s", qz::WideToCodePage(sub).c_str());
+        if (result != ERROR_SUCCESS || own != sub) removable = false;
+        if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) break;
     }
     bool comClear = lstrcmpiA(driver, "Zkspe Driver") == 0 && ReadCount(top.get(), driver) == 1;
     bool bus = lstrcmpiA(driver, "ZKUPTP Driver") == 0;

@@ -97,6 +97,8 @@ DWORD ParseNumber(const char* text, int base) {
         else if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
         else return kInvalid;
         if (digit >= base) return kInvalid;
+        // A number past 32 bits is no number here, not the low bits of one.
+        if (value > (kInvalid - static_cast<DWORD>(digit)) / static_cast<DWORD>(base)) return kInvalid;
         value = value * static_cast<DWORD>(base) + static_cast<DWORD>(digit);
     }
     return value;

@@ -31,7 +31,8 @@ std::string IniListKey(const char* keyFormat, int number);
 // Field `index` of at most maxFields fields of text separated by delimiter; cuts the text in
 // place. Null for a missing or empty field (an empty field 0 is returned as "").
 char* GetToken(char* text, const char* delimiter, int maxFields, int index);
-// Digits below base; 0xFFFFFFFF for an empty text, a base below 1 or any other character.
+// Digits below base; 0xFFFFFFFF for an empty text, a base below 1, any other character or a
+// value past 32 bits.
 DWORD ParseNumber(const char* text, int base);
 // doubled: every "&" written twice; else "&&" becomes "&" (a single "&" is kept). Bounded by
 // outSize; returns the length written.

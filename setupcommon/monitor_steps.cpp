@@ -8,6 +8,7 @@
 #include "setup_log.h"
 #include "spooler_platform.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
 
 #include <shellapi.h>
@@ -54,7 +55,10 @@ int MonitorPortExists(const char* monitor, const char* port) {
 
 int IsMonitorIdle(int /*osCode*/, const MonitorRecord* monitor) {
     for (const PrinterOnPort& p : Spooler().ListPrinters()) {
-        if (MonitorPortExists(monitor->name, p.port.c_str()) && Spooler().HasQueuedJob(p.printer.c_str())) return 0;
+        if (MonitorPortExists(monitor->name, qz::WideToCodePage(p.port.c_str()).c_str()) &&
+            Spooler().HasQueuedJob(p.printer)) {
+            return 0;
+        }
     }
     return 1;
 }
@@ -125,7 +129,11 @@ int DeletePortMonitor(HWND /*window*/, NewPortRequest* context, MonitorRecord* m
 
 int RemovePortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor) {
     if (!monitor) return 0;
-    GetPortName(window, monitor);
+    // Nothing is taken down unless every port can be put back.
+    if (!GetPortName(window, monitor)) {
+        LogPrintf("  --> the monitor and its ports are left as they are");
+        return 0;
+    }
     return DeletePortMonitor(window, context, monitor);
 }
 
@@ -136,6 +144,32 @@ bool RemoveMonitorWithPorts(HWND window, MonitorRecord* monitor) {
     return RemovePortMonitor(window, &request, monitor) != 0;
 }
 
+namespace {
+
+// Every saved printer goes back on the port it had; one that is there already is not written,
+// and one that is gone meanwhile has nothing to go back to. False when a printer that is there
+// stays on another port.
+bool PutPrintersBack(const MonitorRecord* monitor) {
+    const std::vector<PrinterOnPort> now = Spooler().ListPrinters();
+    bool all = true;
+    for (size_t i = 0; i < monitor->savedPrinters.size() && i < monitor->savedPrinterPorts.size(); ++i) {
+        const std::wstring& printer = monitor->savedPrinters[i];
+        const std::wstring& port = monitor->savedPrinterPorts[i];
+        const std::string shown = qz::WideToCodePage(printer.c_str()), shownPort = qz::WideToCodePage(port.c_str());
+        LogPrintf("  SetPrinter(%s, %s)", shown.c_str(), shownPort.c_str());
+        bool there = false;
+        for (const PrinterOnPort& p : now) there = there || (p.printer == printer && p.port == port);
+        if (there || Spooler().MovePrinter(printer, port)) continue;
+        const DWORD error = GetLastError();
+        if (error == ERROR_INVALID_PRINTER_NAME) continue;
+        LogPrintf("  --> NG (0x%08lx)", static_cast<unsigned long>(error));
+        all = false;
+    }
+    return all;
+}
+
+}  // namespace
+
 int AddPortMonitor(HWND /*window*/, NewPortRequest* /*context*/, MonitorRecord* monitor) {
     LogPrintf("  szEnvironment : %s", monitor->environment);
     LogPrintf("  szDllFile : %s", monitor->dllName);
@@ -145,29 +179,24 @@ int AddPortMonitor(HWND /*window*/, NewPortRequest* /*context*/, MonitorRecord* 
         LogPrintf("  --> NG: 0x%08lx", error);
         return 0;
     }
-    // Every printer goes back on the port it had.
-    for (size_t i = 0; i < monitor->savedPrinters.size(); ++i) {
-        Spooler().MovePrinter(monitor->savedPrinters[i].c_str(), monitor->savedPrinterPorts[i].c_str());
-        LogPrintf("  SetPrinter(%s, %s)", monitor->savedPrinters[i].c_str(), monitor->savedPrinterPorts[i].c_str());
-    }
-    return 1;
+    monitor->installedNow = 1;
+    return PutPrintersBack(monitor) ? 1 : 0;
 }
 
 int InstallPortMonitor(HWND window, NewPortRequest* context, MonitorRecord* monitor, const char* installPath) {
-    // The key is written here and deleted again on a failure: never anything but one monitor's.
+    // The key is written here and deleted again when the monitor could not be added: never
+    // anything but one monitor's. A monitor that was added keeps its key, even when its ports
+    // or printers did not all come back (the step fails then).
     if (!monitor || !IsMonitorKeyPath(monitor->keyPath)) return 0;
-    CreateMonitorPorts(window, context, monitor);
+    const bool ports = CreateMonitorPorts(window, context, monitor);
     const char* path = installPath ? installPath : "";
-    WriteRegistryValue(HKEY_LOCAL_MACHINE, monitor->keyPath, "InstallPath", path,
-                       static_cast<DWORD>(std::strlen(path) + 1), REG_SZ);
-    LogPrintf("  (Reg)InstallPath : %s", path);
+    const bool written = WriteRegistryValue(HKEY_LOCAL_MACHINE, monitor->keyPath, "InstallPath", path,
+                                            static_cast<DWORD>(std::strlen(path) + 1), REG_SZ) != 0;
+    LogPrintf(written ? "  (Reg)InstallPath : %s" : "  (Reg)InstallPath : %s --> NG", path);
+    monitor->installedNow = 0;
     int result = AddPortMonitor(window, context, monitor);
-    if (result) {
-        monitor->installedNow = 1;
-    } else {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, monitor->keyPath);
-    }
-    return result;
+    if (!monitor->installedNow) RegDeleteTreeA(HKEY_LOCAL_MACHINE, monitor->keyPath);
+    return result && ports && written ? 1 : 0;
 }
 
 void FreeMonitorList(MonitorRecord* monitor) {
@@ -256,10 +285,18 @@ bool StartStatusMonitors(HWND /*window*/, const InstalledFolderLookup& installed
         const char* program = joined.c_str();
         std::string runArgs = Field(value, 4), startArgs = Field(value, 5);
         std::string command = std::string("\"") + program + "\"" + (runArgs.empty() ? "" : " " + runArgs);
-        WriteRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", runName.c_str(),
-                           command.c_str(), static_cast<DWORD>(command.size() + 1), REG_SZ);
-        if (uninstallSection && uninstallIni) {
-            AppendIniListValue(uninstallSection, "MONITOR_%02d", value.c_str(), uninstallIni);
+        if (!WriteRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                runName.c_str(), command.c_str(), static_cast<DWORD>(command.size() + 1), REG_SZ)) {
+            // Without its Run value the status monitor would not start at the next logon.
+            LogPrintf("  Status Monitor : %s", value.c_str());
+            LogPrintf("  --> Run value %s NG (0x%08lx)", runName.c_str(), GetLastError());
+            return false;
+        }
+        if (uninstallSection && uninstallIni &&
+            !AppendIniListValue(uninstallSection, "MONITOR_%02d", value.c_str(), uninstallIni)) {
+            // Unrecorded, the Run value would outlive the uninstall.
+            LogPrintf("  --> uninstall record of %s NG", runName.c_str());
+            return false;
         }
         char found[MAX_PATH] = "";
         if (reinterpret_cast<INT_PTR>(FindExecutableA(program, nullptr, found)) <= 32) {

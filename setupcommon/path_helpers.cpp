@@ -60,16 +60,30 @@ int AppendPath(char* path, size_t size, const char* part) {
     return static_cast<int>(pathLen + partLen);
 }
 
-namespace {
-
-// "..", and the names Windows trims to it ("...", ".. "): only dots and blanks, two dots or more.
-bool ClimbsUp(const std::wstring& piece) {
+size_t DotsOfDotName(std::wstring_view piece) {
     size_t dots = 0;
     for (wchar_t c : piece) {
         if (c == L'.') ++dots;
-        else if (c != L' ') return false;
+        else if (c != L' ') return 0;
     }
-    return dots >= 2;
+    return dots;
+}
+
+namespace {
+
+// "..", and the names Windows trims to it ("...", ".. ").
+bool ClimbsUp(std::wstring_view piece) { return DotsOfDotName(piece) >= 2; }
+
+// A name Windows takes for a device wherever it stands in a path ("NUL", "con.txt", "COM1 ").
+bool NamesADevice(const std::wstring& piece) {
+    std::wstring stem = piece.substr(0, piece.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* device : kDevices) {
+        if (_wcsicmp(stem.c_str(), device) == 0) return true;
+    }
+    return stem.size() == 4 && (_wcsnicmp(stem.c_str(), L"COM", 3) == 0 || _wcsnicmp(stem.c_str(), L"LPT", 3) == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
 }
 
 }  // namespace
@@ -82,7 +96,8 @@ bool JoinBelowFolder(const std::string& folder, const std::string& part, std::st
     size_t start = 0;
     while (start <= wide.size()) {
         size_t end = wide.find_first_of(L"\\/", start);
-        if (ClimbsUp(wide.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start))) return false;
+        std::wstring piece = wide.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (ClimbsUp(piece) || NamesADevice(piece)) return false;
         if (end == std::wstring::npos) break;
         start = end + 1;
     }
@@ -91,6 +106,27 @@ bool JoinBelowFolder(const std::string& folder, const std::string& part, std::st
     std::memcpy(path, folder.c_str(), folder.size() + 1);
     if (!part.empty() && AppendPath(path, sizeof path, part.c_str()) < 0) return false;
     out = path;
+    return true;
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+    std::string base = folder;
+    while (!base.empty() && base.back() == '\\') base.pop_back();
+    if (base.size() < 3 || base[1] != ':' || path.size() <= base.size() + 1) return false;
+    if (_strnicmp(path.c_str(), base.c_str(), base.size()) != 0 || path[base.size()] != '\\') return false;
+    std::string rest = path.substr(base.size() + 1);
+    if (rest.find_first_of("/:") != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) end = rest.size();
+        std::string part = rest.substr(start, end - start);
+        // "..", and every name Windows trims to "." or ".." (". ", "...", ".. "), or to nothing.
+        if (part.find_first_not_of(' ') == std::string::npos || DotsOfDotName(OemToWide(part.c_str())) > 0) {
+            return false;
+        }
+        start = end + 1;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 // The running program's folder, without a trailing backslash.
 int GetModuleFolder(char* buffer);
@@ -12,9 +13,15 @@ int GetModuleFolder(char* buffer);
 int AppendPath(char* path, size_t size, const char* part);
 // Joins a folder and a path read from a script, which must stay below that folder: false (out
 // unchanged) when the part is absolute (a drive, a stream, a UNC or rooted path; one leading
-// backslash is allowed, as AppendPath drops it), climbs with "..", or the whole does not fit
-// in MAX_PATH.
+// backslash is allowed, as AppendPath drops it), climbs with "..", names a device ("NUL",
+// "COM1"), or the whole does not fit in MAX_PATH.
 bool JoinBelowFolder(const std::string& folder, const std::string& part, std::string& out);
+// True when path names something below folder (a full path), with no part Windows trims to "."
+// or ".." (or to nothing): only such a path cannot climb out of the folder.
+bool IsInsideFolder(const std::string& path, const std::string& folder);
+// The dots of a path piece made of dots and blanks only (0 for any other piece). Windows trims
+// such a piece to "." (one dot) or ".." (two or more): the folder it stands in or its parent.
+size_t DotsOfDotName(std::wstring_view piece);
 int GetTempFolder(size_t size, char* buffer);
 // 1 when a file or folder matches the path, else 0 (an empty path too).
 int FileExists(const char* path);

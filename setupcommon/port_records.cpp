@@ -3,6 +3,7 @@
 #include "setup_log.h"
 #include "spooler_platform.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
 
 #include <cstring>
@@ -156,19 +157,25 @@ void WriteRaw(HKEY key, const RawPortSettings& r) {
     RegSetDword(key, "Timeout", r.timeout);
 }
 
+// False when a port's key could not be made (the others are still written).
 template <typename Record, typename Write>
-void AddPorts(HKEY portsKey, const std::vector<Record>& records, Write write,
+bool AddPorts(HKEY portsKey, const std::vector<Record>& records, Write write,
               const std::vector<LongPortValue>& longValues = {}) {
+    bool all = true;
     for (const Record& r : records) {
         qz::RegKey port;
-        if (RegCreateKeyExA(portsKey, r.keyName, 0, nullptr, 0, KEY_WRITE | KEY_QUERY_VALUE, nullptr, port.put(),
-                            nullptr) != ERROR_SUCCESS) {
+        const LONG made = RegCreateKeyExA(portsKey, r.keyName, 0, nullptr, 0, KEY_WRITE | KEY_QUERY_VALUE, nullptr,
+                                          port.put(), nullptr);
+        if (made != ERROR_SUCCESS) {
+            LogPrintf("  Add Port: %s --> NG (0x%08lx)", r.keyName, static_cast<unsigned long>(made));
+            all = false;
             continue;
         }
         write(port.get(), r);
         RestoreWholeValues(port.get(), r.keyName, longValues);
         LogPrintf("  Add Port: %s", r.keyName);
     }
+    return all;
 }
 
 // Every port name the monitor will have again: the spooler's and the saved ones.
@@ -240,22 +247,34 @@ int RegSetBinary(HKEY key, const char* name, const BYTE* data, DWORD length) {
     return RegSetValueExA(key, name, 0, REG_BINARY, data, length) == ERROR_SUCCESS;
 }
 
-void GetPortName(HWND /*window*/, MonitorRecord* monitor) {
-    if (!monitor) return;
+int GetPortName(HWND /*window*/, MonitorRecord* monitor) {
+    if (!monitor) return 0;
     monitor->portNames.clear();
     qz::RegKey ports;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(monitor->keyPath) + "\\Ports").c_str(), 0, KEY_READ,
-                      ports.put()) != ERROR_SUCCESS) {
-        return;
-    }
-    char name[260];
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(monitor->keyPath) + "\\Ports").c_str(), 0,
+                                      KEY_READ, ports.put());
+    if (opened == ERROR_FILE_NOT_FOUND) return 1;  // a monitor without ports
+    if (opened != ERROR_SUCCESS) return 0;
+    // The names as the registry holds them: a port someone named with characters the code page
+    // lacks, or longer than a record keeps, could not be read back nor made again, and would be
+    // lost with the monitor.
+    bool whole = true;
     for (DWORD i = 0;; ++i) {
-        DWORD chars = sizeof name;
-        if (RegEnumKeyExA(ports.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        monitor->portNames.emplace_back(name);
-        LogPrintf("  GetPortName(%s)", name);
+        wchar_t name[kPortNameChars + 1] = {};
+        DWORD chars = kPortNameChars + 1;
+        const LONG result = RegEnumKeyExW(ports.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        const std::string narrow = qz::WideToCodePage(name);
+        if (result != ERROR_SUCCESS || qz::CodePageToWide(narrow.c_str()) != name || narrow.size() >= kPortNameChars) {
+            LogPrintf("  GetPortName(%s) --> NG: the name cannot be kept", narrow.c_str());
+            whole = false;
+            continue;
+        }
+        monitor->portNames.push_back(narrow);
+        LogPrintf("  GetPortName(%s)", narrow.c_str());
     }
     ReadMonitorPorts(ports.get(), monitor);
+    return whole ? 1 : 0;
 }
 
 void ReadMonitorPorts(HKEY portsKey, MonitorRecord* monitor) {
@@ -298,10 +317,13 @@ int DeleteMonitorPorts(NewPortRequest* /*context*/, MonitorRecord* monitor) {
     std::vector<PrinterOnPort> printers = Spooler().ListPrinters();
     int result = 1;
     for (const std::string& port : saved) {
+        const std::wstring widePort = qz::CodePageToWide(port.c_str());
         for (const PrinterOnPort& p : printers) {
-            if (lstrcmpiA(p.port.c_str(), port.c_str()) != 0) continue;
+            if (lstrcmpiW(p.port.c_str(), widePort.c_str()) != 0) continue;
             // A port still in use is never deleted.
-            if (!Spooler().MovePrinter(p.printer.c_str(), "LPT1:") && !Spooler().MovePrinter(p.printer.c_str(), "FILE:")) {
+            if (!Spooler().MovePrinter(p.printer, L"LPT1:") && !Spooler().MovePrinter(p.printer, L"FILE:")) {
+                LogPrintf("  Delete Port: %s --> NG: %s could not be moved to LPT1: or FILE:", port.c_str(),
+                          qz::WideToCodePage(p.printer.c_str()).c_str());
                 return 0;
             }
         }
@@ -374,8 +396,8 @@ void MakeUniquePortName(HWND /*window*/, NewPortRequest* context, MonitorRecord*
     lstrcpynA(context->newPortName, candidate.c_str(), sizeof context->newPortName);
 }
 
-void CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* monitor) {
-    if (!monitor || !IsMonitorKeyPath(monitor->keyPath)) return;
+bool CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* monitor) {
+    if (!monitor || !IsMonitorKeyPath(monitor->keyPath)) return false;
     if (context && context->hardwareAddress[0] && _strnicmp(context->hardwareAddress, "000000000000", 12) != 0) {
         MakeUniquePortName(window, context, monitor);
         LogPrintf("  New PortName(%s), Create %d", context->newPortName, context->create ? 1 : 0);
@@ -383,18 +405,20 @@ void CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* mon
         context->create = false;
     }
     qz::RegKey ports;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(monitor->keyPath) + "\\Ports").c_str(), 0, nullptr, 0,
-                        KEY_WRITE, nullptr, ports.put(), nullptr) != ERROR_SUCCESS) {
-        return;
+    const LONG made = RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(monitor->keyPath) + "\\Ports").c_str(), 0,
+                                      nullptr, 0, KEY_WRITE, nullptr, ports.put(), nullptr);
+    if (made != ERROR_SUCCESS) {
+        LogPrintf("  Ports of %s --> NG (0x%08lx)", monitor->name, static_cast<unsigned long>(made));
+        return false;
     }
-    AddMonitorPort(ports.get(), context, monitor);
+    return AddMonitorPort(ports.get(), context, monitor);
 }
 
-void AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor) {
-    AddPorts(portsKey, monitor->lpr, WriteLpr, monitor->longValues);
-    AddPorts(portsKey, monitor->ipp, WriteIpp, monitor->longValues);
-    AddPorts(portsKey, monitor->raw, WriteRaw, monitor->longValues);
-    if (!context || !context->create || !context->newPortName[0]) return;
+bool AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor) {
+    bool all = AddPorts(portsKey, monitor->lpr, WriteLpr, monitor->longValues);
+    all = AddPorts(portsKey, monitor->ipp, WriteIpp, monitor->longValues) && all;
+    all = AddPorts(portsKey, monitor->raw, WriteRaw, monitor->longValues) && all;
+    if (!context || !context->create || !context->newPortName[0]) return all;
     LprPortSettings fresh{};
     lstrcpynA(fresh.keyName, context->newPortName, sizeof fresh.keyName);
     lstrcpynA(fresh.hostName, context->hostAddress, sizeof fresh.hostName);
@@ -403,5 +427,5 @@ void AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monit
     fresh.timeout = kFixedTimeout;
     std::memcpy(fresh.ethernet, context->hardwareBytes, 6);
     fresh.ethernetLength = 6;
-    AddPorts(portsKey, std::vector<LprPortSettings>{fresh}, WriteLpr);
+    return AddPorts(portsKey, std::vector<LprPortSettings>{fresh}, WriteLpr) && all;
 }

@@ -10,6 +10,9 @@
 #include <vector>
 
 // Print mode 0, and ports without "PrintMode" (mode 95).
+// A port's key name as the records keep it, its terminator not counted.
+constexpr size_t kPortNameChars = 259;
+
 struct LprPortSettings {
     char keyName[260];
     char hostName[65];
@@ -74,8 +77,8 @@ struct MonitorRecord {
     uint32_t wasInstalled;
     uint32_t busy;
     uint32_t installedNow;
-    std::vector<std::string> savedPrinters;  // printer names, each put back on its old port later
-    std::vector<std::string> savedPrinterPorts;
+    std::vector<std::wstring> savedPrinters;  // printer names, each put back on its old port later
+    std::vector<std::wstring> savedPrinterPorts;
     std::vector<std::string> portNames;
     std::vector<LprPortSettings> lpr;
     std::vector<IppPortSettings> ipp;
@@ -105,14 +108,15 @@ int RegSetDword(HKEY key, const char* name, DWORD value);
 int RegSetString(HKEY key, const char* name, const char* text);
 int RegSetBinary(HKEY key, const char* name, const BYTE* data, DWORD length);
 
-// Reads every port of the monitor into the record.
-void GetPortName(HWND window, MonitorRecord* monitor);
+// Reads every port of the monitor into the record; 0 when a port's name cannot be kept (it could
+// not be made again).
+int GetPortName(HWND window, MonitorRecord* monitor);
 void ReadMonitorPorts(HKEY portsKey, MonitorRecord* monitor);
 // Moves printers off the saved ports and deletes the ports; 1 when every port went.
 int DeleteMonitorPorts(NewPortRequest* context, MonitorRecord* monitor);
 void MakeUniquePortName(HWND window, NewPortRequest* context, MonitorRecord* monitor);
-void CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* monitor);
-void AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor);
+bool CreateMonitorPorts(HWND window, NewPortRequest* context, MonitorRecord* monitor);
+bool AddMonitorPort(HKEY portsKey, NewPortRequest* context, MonitorRecord* monitor);
 // Exactly 12 hexadecimal digits into 6 bytes; 0 for anything else.
 int HexToBytes(const char* text, uint8_t (&bytes)[6]);
 int MakeMonitorName(char* text);

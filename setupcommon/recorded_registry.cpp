@@ -140,11 +140,17 @@ void DeleteKeyTree(HKEY root, const std::string& prefix, const RegistryEntry& e)
     Sleep(kStepPauseMs);
 }
 
+// A recorded value, or nothing when it is longer than any the list holds: the cut start of a
+// name would name another key.
+std::string WholeValue(const char* list, const char* section, const char* key) {
+    char text[MAX_PATH + 1] = "";
+    DWORD n = GetPrivateProfileStringA(section, key, "", text, sizeof text, list);
+    return n < MAX_PATH ? std::string(text, n) : std::string();
+}
+
 // [SHARED] SHAREDKEY: company and product, each one key name; false when either is not.
 bool SharedKeyNames(const char* list, std::string& company, std::string& product) {
-    char text[MAX_PATH + 1] = "";
-    GetPrivateProfileStringA("SHARED", "SHAREDKEY", "", text, sizeof text, list);
-    std::string value = text;
+    std::string value = WholeValue(list, "SHARED", "SHAREDKEY");
     size_t semi = value.find(';');
     if (semi == std::string::npos) return false;
     company = value.substr(0, semi);
@@ -159,8 +165,7 @@ std::vector<std::string> OwnTreeKeys(const char* list, const char* uninstallSect
     std::vector<std::string> keys = {kSuiteKey};
     std::string company, product;
     if (SharedKeyNames(list, company, product)) keys.push_back("Software\\" + company + "\\" + product);
-    char registKey[MAX_PATH + 1] = "";
-    GetPrivateProfileStringA(uninstallSection, "REGISTKEY", "", registKey, sizeof registKey, list);
+    std::string registKey = WholeValue(list, uninstallSection, "REGISTKEY");
     if (CountComponents(registKey) == 1 && OneName(registKey)) keys.push_back(std::string(kUninstallKey) + "\\" + registKey);
     return keys;
 }
@@ -181,6 +186,11 @@ std::vector<std::string> ReadIniList(const char* iniPath, const char* section, c
                                              static_cast<DWORD>(value.size()), iniPath);
         if (got == 0) return values;
         value.resize(got);
+        // Longer than any value of the list: what was read is the cut start of another name.
+        if (got >= maxChars) {
+            LogPrintf("  Refused : %s", value.c_str());
+            continue;
+        }
         values.push_back(value);
     }
 }
@@ -272,14 +282,11 @@ SharedKeyRemoval DeleteRecordedSharedKey(const char* list) {
 }
 
 std::string RecordedEntryKey(const char* list, const char* uninstallSection) {
-    char name[MAX_PATH + 1] = "";
-    GetPrivateProfileStringA(uninstallSection, "REGISTKEY", "", name, sizeof name, list);
+    std::string name = WholeValue(list, uninstallSection, "REGISTKEY");
     if (!OneName(name)) return {};
     // An install without an Add/Remove Programs entry (-p) names where it kept its entry: a key
     // of its own below Software.
-    char elsewhere[MAX_PATH + 1] = "";
-    GetPrivateProfileStringA(uninstallSection, "ENTRYKEY", "", elsewhere, sizeof elsewhere, list);
-    std::string other = elsewhere;
+    std::string other = WholeValue(list, uninstallSection, "ENTRYKEY");
     if (_strnicmp(other.c_str(), "Software\\", 9) == 0 && other.size() > 9 && other.back() != '\\') return other;
     return std::string(kUninstallKey) + "\\" + name;
 }

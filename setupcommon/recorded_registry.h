@@ -23,7 +23,8 @@ struct RegistryEntry {
 };
 RegistryEntry ParseRegistryEntry(const std::string& value);
 
-// Every value of a numbered list of the INI, from number 0 to the first empty key.
+// Every value of a numbered list of the INI, from number 0 to the first empty key; a value of
+// maxChars characters or more (cut where the INI was read) is logged as refused and left out.
 std::vector<std::string> ReadIniList(const char* iniPath, const char* section, const char* keyFormat,
                                      size_t maxChars = 1023);
 

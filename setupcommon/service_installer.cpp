@@ -8,6 +8,8 @@
 #include "setup_result.h"
 #include "version_info.h"
 
+#include <code_page_text.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,15 +20,7 @@ constexpr DWORD kPollMs = 1000;
 
 // ANSI text in UTF-16, as the narrow service functions convert it; with a byte count the
 // zero bytes inside (a multi-string's) are kept.
-std::wstring Wide(const char* text, int bytes = -1) {
-    if (!text || bytes == 0) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, bytes, out.data(), n);
-    if (bytes < 0) out.resize(static_cast<size_t>(n) - 1);
-    return out;
-}
+std::wstring Wide(const char* text, int bytes = -1) { return qz::CodePageToWide(text, bytes); }
 
 // A service control manager or service handle, closed with the object.
 class ServiceHandle {
@@ -100,13 +94,17 @@ uint32_t InstallRun(const char* name, const char* programPath, const char* descr
               : check == kSetupOlderInstalled ? "  --> Version is higher than Original."
                                               : "  --> Version is same.");
     if ((mode & 0xFF) == kModeVersionCheck) return check;
+    // An installed service is stopped and changed where it stands, not deleted and made again:
+    // what it keeps in its key stays, and when the change cannot be made the old service is
+    // started again as it was.
     LogPrintf("[3] Uninstall Service");
     if (installed) {
-        if (!StopAndDeleteService(name)) return kSetupRemoveFailed;
+        if (!StopService(name)) return kSetupRemoveFailed;
         LogPrintf("  Service Uninstall.");
     }
     LogPrintf("[4] Install Service");
-    int made = CreateAndStartService(name, programPath, description, tail, dependencies, dependenciesLength);
+    int made = installed ? ChangeAndStartService(name, programPath, description, tail, dependencies, dependenciesLength)
+                         : CreateAndStartService(name, programPath, description, tail, dependencies, dependenciesLength);
     if (!made) return kSetupInstallFailed;
     LogPrintf("  Service Install.");
     if (!SetServiceProductVersion(name, versionText)) return kSetupRegistryWriteFailed;
@@ -123,20 +121,23 @@ int IsServiceInstalled(const char* name) {
     if (!name || !*name) return 0;
     ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
     if (!manager) return 0;
+    // The names as the service control manager holds them: a name the code page cannot hold
+    // would come back from the 8-bit call with '?' in it and could pass for another.
     DWORD needed = 0, count = 0, resume = 0;
     const DWORD kinds = SERVICE_WIN32 | SERVICE_DRIVER;
-    EnumServicesStatusA(manager.get(), kinds, SERVICE_STATE_ALL, nullptr, 0, &needed, &count, &resume);
+    EnumServicesStatusW(manager.get(), kinds, SERVICE_STATE_ALL, nullptr, 0, &needed, &count, &resume);
     if (needed == 0) return 0;
-    std::vector<BYTE> buffer(needed + 1024);
+    std::vector<uint64_t> buffer((needed + 1024) / sizeof(uint64_t) + 1);
     resume = 0;
-    if (!EnumServicesStatusA(manager.get(), kinds, SERVICE_STATE_ALL,
-                             reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()), static_cast<DWORD>(buffer.size()),
-                             &needed, &count, &resume)) {
+    if (!EnumServicesStatusW(manager.get(), kinds, SERVICE_STATE_ALL,
+                             reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data()),
+                             static_cast<DWORD>(buffer.size() * sizeof(uint64_t)), &needed, &count, &resume)) {
         return 0;
     }
-    auto* services = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
+    const std::wstring wanted = Wide(name);
+    auto* services = reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (services[i].lpServiceName && lstrcmpiA(services[i].lpServiceName, name) == 0) return 1;
+        if (services[i].lpServiceName && lstrcmpiW(services[i].lpServiceName, wanted.c_str()) == 0) return 1;
     }
     return 0;
 }
@@ -170,37 +171,46 @@ int SetServiceProductVersion(const char* name, const char* text) {
                               static_cast<DWORD>(std::strlen(text) + 1), REG_SZ);
 }
 
-int CreateAndStartService(const char* name, const char* programPath, const char* description,
-                          const char* commandLineTail, const char* dependencies, DWORD dependenciesLength) {
-    ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-    if (!manager) return 0;
-    std::string command = std::string("\"") + programPath + "\" /service" + (commandLineTail ? commandLineTail : "");
+namespace {
+
+// What the service is registered with, as UTF-16 for the wide calls.
+struct ServiceConfig {
+    std::wstring name;
+    std::wstring command;
+    std::wstring depends;  // a multi-string; empty for none
+};
+
+// The texts converted as the narrow calls would: Wine's CreateServiceA keeps only the first name
+// of a dependency list. False for a dependency list beyond all reason.
+bool MakeConfig(const char* name, const char* programPath, const char* commandLineTail, const char* dependencies,
+                DWORD dependenciesLength, ServiceConfig& config) {
     constexpr DWORD kMaxDependencyBytes = 0x10000;
-    if (dependenciesLength > kMaxDependencyBytes) return 0;
+    if (dependenciesLength > kMaxDependencyBytes) return false;
+    std::string command = std::string("\"") + programPath + "\" /service" + (commandLineTail ? commandLineTail : "");
     std::vector<char> depends;
     if (dependencies && dependenciesLength) {
         depends.assign(dependenciesLength + 1, 0);
         std::memcpy(depends.data(), dependencies, dependenciesLength);
     }
-    // The wide call with the texts converted as the narrow one would: Wine's CreateServiceA keeps
-    // only the first name of a dependency list.
-    std::wstring wideName = Wide(name), wideCommand = Wide(command.c_str());
-    std::wstring wideDepends = Wide(depends.data(), static_cast<int>(depends.size()));
-    ServiceHandle service(CreateServiceW(manager.get(), wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS,
-                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                         wideCommand.c_str(), nullptr, nullptr,
-                                         wideDepends.empty() ? nullptr : wideDepends.c_str(), nullptr, nullptr));
-    if (!service) return 0;
+    config.name = Wide(name);
+    config.command = Wide(command.c_str());
+    config.depends = Wide(depends.data(), static_cast<int>(depends.size()));
+    return true;
+}
+
+// Sets the description (when given), starts the service and waits while it is start-pending.
+int DescribeAndStart(SC_HANDLE service, const char* description) {
     if (description) {
-        SERVICE_DESCRIPTIONA text{const_cast<char*>(description)};
-        ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
+        std::wstring text = Wide(description);
+        SERVICE_DESCRIPTIONW value{text.data()};
+        ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &value);
     }
-    if (!StartServiceA(service.get(), 0, nullptr)) {
+    if (!StartServiceW(service, 0, nullptr)) {
         LogPrintf("  StartService error(%lu).", GetLastError());
         return kServiceNotStarted;
     }
     SERVICE_STATUS status{};
-    if (!QueryServiceStatus(service.get(), &status) || !WaitWhile(service.get(), SERVICE_START_PENDING, status) ||
+    if (!QueryServiceStatus(service, &status) || !WaitWhile(service, SERVICE_START_PENDING, status) ||
         status.dwCurrentState != SERVICE_RUNNING) {
         LogPrintf("  Service state after the start: %lu.", status.dwCurrentState);
         return kServiceNotStarted;
@@ -208,17 +218,63 @@ int CreateAndStartService(const char* name, const char* programPath, const char*
     return 1;
 }
 
+// The service stopped (or stopping no more); false when it could not be stopped.
+bool StopOpenService(SC_HANDLE service) {
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service, &status)) return false;
+    if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING) {
+        if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) return false;
+    }
+    return WaitWhile(service, SERVICE_STOP_PENDING, status);
+}
+
+}  // namespace
+
+int CreateAndStartService(const char* name, const char* programPath, const char* description,
+                          const char* commandLineTail, const char* dependencies, DWORD dependenciesLength) {
+    ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ServiceConfig config;
+    if (!manager || !MakeConfig(name, programPath, commandLineTail, dependencies, dependenciesLength, config)) return 0;
+    ServiceHandle service(CreateServiceW(manager.get(), config.name.c_str(), config.name.c_str(), SERVICE_ALL_ACCESS,
+                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                         config.command.c_str(), nullptr, nullptr,
+                                         config.depends.empty() ? nullptr : config.depends.c_str(), nullptr, nullptr));
+    if (!service) return 0;
+    return DescribeAndStart(service.get(), description);
+}
+
+int ChangeAndStartService(const char* name, const char* programPath, const char* description,
+                          const char* commandLineTail, const char* dependencies, DWORD dependenciesLength) {
+    ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ServiceConfig config;
+    if (!manager || !MakeConfig(name, programPath, commandLineTail, dependencies, dependenciesLength, config)) return 0;
+    ServiceHandle service(OpenServiceW(manager.get(), config.name.c_str(), SERVICE_ALL_ACCESS));
+    if (!service) return 0;
+    // An empty group and an empty dependency list clear what the old registration had.
+    const wchar_t kNone[2] = {0, 0};
+    if (!ChangeServiceConfigW(service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                              config.command.c_str(), L"", nullptr,
+                              config.depends.empty() ? kNone : config.depends.c_str(), L"LocalSystem", L"",
+                              config.name.c_str())) {
+        LogPrintf("  ChangeServiceConfig error(%lu): the service is started as it was.", GetLastError());
+        StartServiceW(service.get(), 0, nullptr);
+        return 0;
+    }
+    return DescribeAndStart(service.get(), description);
+}
+
+int StopService(const char* name) {
+    ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) return 0;
+    ServiceHandle service(OpenServiceW(manager.get(), Wide(name).c_str(), SERVICE_ALL_ACCESS));
+    return service && StopOpenService(service.get()) ? 1 : 0;
+}
+
 int StopAndDeleteService(const char* name) {
     ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager) return 0;
-    ServiceHandle service(OpenServiceA(manager.get(), name, SERVICE_ALL_ACCESS));
-    if (!service) return 0;
-    SERVICE_STATUS status{};
-    if (!QueryServiceStatus(service.get(), &status)) return 0;
-    if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING) {
-        if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) return 0;
-    }
-    if (!WaitWhile(service.get(), SERVICE_STOP_PENDING, status)) return 0;
+    ServiceHandle service(OpenServiceW(manager.get(), Wide(name).c_str(), SERVICE_ALL_ACCESS));
+    if (!service || !StopOpenService(service.get())) return 0;
     Sleep(kPollMs);
     return DeleteService(service.get()) ? 1 : 0;
 }

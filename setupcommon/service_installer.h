@@ -22,6 +22,13 @@ int SetServiceProductVersion(const char* name, const char* text);
 constexpr int kServiceNotStarted = 2;
 int CreateAndStartService(const char* name, const char* programPath, const char* description,
                           const char* commandLineTail, const char* dependencies, DWORD dependenciesLength);
+// The same for a service that is there: its registration is changed where it stands, so that
+// its key and what it keeps there stay. 0 when it could not be changed (it is then started again
+// as it was).
+int ChangeAndStartService(const char* name, const char* programPath, const char* description,
+                          const char* commandLineTail, const char* dependencies, DWORD dependenciesLength);
+// Stops the service and waits while it is stop-pending; 0 when it could not be stopped.
+int StopService(const char* name);
 int StopAndDeleteService(const char* name);
 
 // Longest wait for a service to leave start-pending or stop-pending.

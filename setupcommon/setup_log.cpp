@@ -5,6 +5,8 @@
 
 #include <win_handles.h>
 
+#include <aclapi.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,30 @@ bool IsPlainFileAtPath(HANDLE file, const char* path) {
     return lstrcmpiA(ComparablePath(final).c_str(), ComparablePath(path).c_str()) == 0;
 }
 
+// The owner of a log that is there already is the system, the administrators, or this
+// program's own user: a log an ordinary user made beforehand (the root of the Windows drive
+// lets any user make files) is not appended to by an elevated program, which would otherwise
+// write its lines into the user's file.
+bool OwnedByAdministratorsOrUs(HANDLE file) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    qz::LocalBlock held(descriptor);
+    if (!owner) return false;
+    if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return true;
+    qz::Handle token;
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+    token.reset(raw);
+    alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = 0;
+    return GetTokenInformation(token.get(), TokenUser, user, sizeof user, &size) &&
+           EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+}
+
 // The folder part of a file path, without its last backslash unless it is a drive's root.
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('\\');
@@ -139,7 +165,7 @@ qz::FileHandle OpenLogForAppend(const char* path) {
     if (NamesNoDiskFile(path)) return qz::FileHandle();
     qz::FileHandle folder = OpenFolderAtPath(FolderOf(path));
     if (!folder) return qz::FileHandle();
-    constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
     qz::FileHandle file(
         CreateFileA(path, kAccess, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -147,7 +173,7 @@ qz::FileHandle OpenLogForAppend(const char* path) {
         file.reset(CreateFileA(path, kAccess, kShare, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     }
-    if (!file || !IsPlainFileAtPath(file.get(), path)) return qz::FileHandle();
+    if (!file || !IsPlainFileAtPath(file.get(), path) || !OwnedByAdministratorsOrUs(file.get())) return qz::FileHandle();
     return file;
 }
 

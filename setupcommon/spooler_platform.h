@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+// As the spooler holds them: names may hold characters that no code page has.
 struct PrinterOnPort {
-    std::string printer;
-    std::string port;
+    std::wstring printer;
+    std::wstring port;
 };
 
 class SpoolerPlatform {
@@ -20,8 +21,11 @@ public:
     // EnumPorts at level 1 holds the port (any case).
     virtual bool PortExists(const char* name) = 0;
     virtual std::vector<PrinterOnPort> ListPrinters() = 0;
-    // Puts a printer on another port (SetPrinter).
-    virtual bool MovePrinter(const char* printer, const char* port) = 0;
+    // Puts a printer on another port (SetPrinter); nothing else of the printer changes. On a
+    // failure the last error says why (ERROR_INVALID_PRINTER_NAME: no such printer).
+    virtual bool MovePrinter(const std::wstring& printer, const std::wstring& port) = 0;
+    // The same with names in the code page (a printer whose name it cannot hold is not found).
+    bool MovePrinter(const char* printer, const char* port);
     virtual bool RemovePort(const char* name) = 0;
     // EnumMonitors at level 1 holds a monitor of exactly that name.
     virtual bool MonitorExists(const char* name) = 0;
@@ -29,7 +33,7 @@ public:
     virtual unsigned long InstallMonitor(const char* name, const char* environment, const char* dll) = 0;
     virtual bool RemoveMonitor(const char* environment, const char* name) = 0;
     // The printer's queue holds a job (EnumJobs, the first four at level 1).
-    virtual bool HasQueuedJob(const char* printer) = 0;
+    virtual bool HasQueuedJob(const std::wstring& printer) = 0;
 };
 
 // The system's spooler, every call passed straight to winspool.
@@ -37,16 +41,13 @@ class SystemSpoolerPlatform : public SpoolerPlatform {
 public:
     bool PortExists(const char* name) override;
     std::vector<PrinterOnPort> ListPrinters() override;
-    bool MovePrinter(const char* printer, const char* port) override;
+    using SpoolerPlatform::MovePrinter;
+    bool MovePrinter(const std::wstring& printer, const std::wstring& port) override;
     bool RemovePort(const char* name) override;
     bool MonitorExists(const char* name) override;
     unsigned long InstallMonitor(const char* name, const char* environment, const char* dll) override;
     bool RemoveMonitor(const char* environment, const char* name) override;
-    bool HasQueuedJob(const char* printer) override;
-
-private:
-    // SetPrinterA at level 5 with the printer's own record and the new port.
-    BOOL SetPrinterPort(HANDLE printer, PRINTER_INFO_5A* record);
+    bool HasQueuedJob(const std::wstring& printer) override;
 };
 
 // The spooler the port-monitor steps work on; the programs' one is the system's

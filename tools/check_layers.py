@@ -106,7 +106,8 @@ def check_circles(client, layers):
 def main(client, layers, with_circles=False):
     layers = ["."] + layers
     missing = [layer for layer in layers if not os.path.isdir(os.path.join(client, layer))]
-    folders = [f for f in os.listdir(client) if os.path.isdir(os.path.join(client, f))]
+    # A folder without sources (a script folder) has no place in the order.
+    folders = [f for f in os.listdir(client) if os.path.isdir(os.path.join(client, f)) and files_of(client, f)]
     unlisted = sorted(set(folders) - set(layers))
     if missing or unlisted:
         print("layers without a folder: %s; folders not in the order: %s" % (missing, unlisted))

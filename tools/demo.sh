@@ -5,7 +5,8 @@
 # it connects one device through the simulated bus driver and disconnects it again. Then the
 # utility does the same as a person would: select a device, press Connect, see it connected.
 # Last, the silent setup installs the suite into a fresh prefix and its uninstaller removes it
-# again (tools/demo_life.sh).
+# again (tools/demo_life.sh): the 64-bit setup on a 64-bit Windows, then the 32-bit setup on a
+# 32-bit Windows.
 # Usage: bash tools/demo.sh        (builds dist/ first, as tools/build.sh does)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,7 @@ if [ "${1:-}" != "--inside" ]; then
   bash tools/build.sh >/dev/null
   cmake --preset x64 >/dev/null
   cmake --build --preset x64 --target harness guidriver session_keeper -- --no-print-directory >/dev/null
+  cmake --preset x86 >/dev/null
   exec bash tools/testnet.sh bash "$root/tools/demo.sh" --inside
 fi
 
@@ -32,4 +34,5 @@ exec bash "$root/tools/inside_session.sh" "$build" --driver bash -c '
     --library "$QZ_LIBRARY" --bridge "$QZ_BUILD/bin/zkuptp_bridge.exe" &&
   python3 "$QZ_ROOT/tools/demo_utility.py" --wine-run "$QZ_BUILD/wine-run" --build "$QZ_BUILD" \
     --utility "$QZ_ROOT/dist/x64/QuelboZovu.exe" --out "$QZ_SHOT" &&
-  bash "$QZ_ROOT/tools/demo_life.sh" --inside'
+  bash "$QZ_ROOT/tools/demo_life.sh" --inside x64 &&
+  bash "$QZ_ROOT/tools/demo_life.sh" --inside x86'

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The suite installed and removed again in a Wine prefix of its own: the silent setup from
-# dist/x64/setup installs it, the installed uninstaller removes it (silently, -t: no restart),
-# and what each step leaves is shown. The setup helper library is the test stand-in, which
-# logs the firewall calls instead of making them.
-# Usage: bash tools/demo_life.sh            (builds dist/ first, then runs in the test network)
-#        bash tools/demo_life.sh --inside   (inside tools/testnet.sh, as tools/demo.sh calls it)
+# dist/<arch>/setup installs it, the installed uninstaller removes it (silently, -t: no restart),
+# and what each step leaves is shown. x64: QuelboPlusSetup64.exe on a 64-bit Windows; x86:
+# QuelboPlusSetup32.exe on a 32-bit Windows. The setup helper library is the test stand-in,
+# which logs the firewall calls instead of making them.
+# Usage: bash tools/demo_life.sh [x64|x86]            (builds dist/ first, then runs in the test network)
+#        bash tools/demo_life.sh --inside [x64|x86]   (inside tools/testnet.sh, as tools/demo.sh calls it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,14 +13,21 @@ cd "$root"
 if [ "${1:-}" != "--inside" ]; then
   bash tools/install-deps.sh --test
   bash tools/build.sh >/dev/null
-  exec bash tools/testnet.sh bash "$root/tools/demo_life.sh" --inside
+  exec bash tools/testnet.sh bash "$root/tools/demo_life.sh" --inside "${1:-x64}"
 fi
+arch="${2:-x64}"
+case "$arch" in
+  x64) setup_program=QuelboPlusSetup64.exe ;;
+  x86) setup_program=QuelboPlusSetup32.exe ;;
+  *) echo "usage: demo_life.sh [--inside] [x64|x86]" >&2; exit 2 ;;
+esac
 
-build="${QZ_DEMO_BUILD:-$root/build/x64}"
+# The tree's Wine wrapper makes a prefix of its architecture: the x86 tree's a 32-bit Windows.
+build="${QZ_DEMO_BUILD:-$root/build/$arch}"
 life="$build/demo_life"
 rm -rf "$life"
 mkdir -p "$life"
-cp -r "$root/dist/x64/setup" "$life/setup"
+cp -r "$root/dist/$arch/setup" "$life/setup"
 # The build's Wine wrapper, aimed at a prefix of its own.
 sed "s|$build/wineprefix|$life/prefix|g" "$build/wine-run" >"$life/wine-run"
 chmod +x "$life/wine-run"
@@ -48,17 +56,22 @@ show() {
   if [ -d "$folder" ]; then (cd "$folder" && find . -type f | sort | sed 's|^\./|    |'); else echo "    (no install folder)"; fi
   echo "  Uninstall entry:"
   "$life/wine-run" reg query "$entry" 2>/dev/null | tr -d '\r' | grep -E 'REG_' | sed 's/^ */    /' || echo "    (none)"
+  echo "  driver services:"
+  for service in ZKUPTP zkspe zkhidflt; do
+    "$life/wine-run" sc query "$service" 2>/dev/null | tr -d '\r' | grep -E 'STATE' | sed "s/^ */    $service /" \
+      || echo "    $service (none)"
+  done
   echo "  helper service:"
   "$life/wine-run" sc query "Orvik Quelbo Plus Helper" 2>/dev/null | tr -d '\r' | grep -E 'STATE' | sed 's/^ */    /' \
     || echo "    (none)"
 }
 
-echo "A fresh prefix: $life/prefix"
+echo "A fresh prefix ($arch): $life/prefix"
 "$life/wine-run" cmd /c exit
 
 echo
-echo "Silent install: QuelboPlusSetup64.exe -k -Dlog"
-(cd "$life/setup" && "$life/wine-run" QuelboPlusSetup64.exe -k -Dlog) && echo "  exit code 0"
+echo "Silent install: $setup_program -k -Dlog"
+(cd "$life/setup" && "$life/wine-run" "$setup_program" -k -Dlog) && echo "  exit code 0"
 show
 echo "  firewall rules asked for:"
 grep -a '^WindowsFirewallAdd' "$life/helper.log" | tr -d '\r' | sed 's/^/    /' || true

@@ -33,6 +33,7 @@ wine_session_start() {
   # session that still has no desktop then is ended and started once more.
   if ! wine_session_keeper "$build"; then
     echo "wine session: the session keeper did not start: the Wine session is started again" >&2
+    echo "retry: the session keeper did not start; the Wine session was started again" >>"$build/retries.log"
     /usr/lib/wine/wineserver -k 2>/dev/null || true
     if [ -n "$wine_session_keeper_pid" ]; then
       kill "$wine_session_keeper_pid" 2>/dev/null || true

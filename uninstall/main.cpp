@@ -49,5 +49,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int)
     // No usable list or uninstaller INI: nothing was read, nothing is removed.
     if (info == kInfoStop) return kExitNoScript;
     if (info == kInfoStageTwoDone) return ExitUninstaller(1);
+    if (info == kInfoWrongBitness) return ExitUninstaller(0, kExitCheckFailed);
     return RunStageOne(previous);
 }

@@ -183,24 +183,6 @@ std::string StageTwoFolder() {
     return folder;
 }
 
-bool IsInsideFolder(const std::string& path, const std::string& folder) {
-    std::string base = folder;
-    while (!base.empty() && base.back() == '\\') base.pop_back();
-    if (base.size() < 3 || base[1] != ':' || path.size() <= base.size() + 1) return false;
-    if (_strnicmp(path.c_str(), base.c_str(), base.size()) != 0 || path[base.size()] != '\\') return false;
-    std::string rest = path.substr(base.size() + 1);
-    if (rest.find_first_of("/:") != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        std::string part = rest.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 int PrepareStageTwo(UninstallContext* c) {
     LogPrintf("*** Temp Folder ***");
     std::string folder = MakeOwnFolder(StageTwoFolder(), kOwnFolderPrefix, g_held.folder);

@@ -16,8 +16,6 @@ int PrepareStageTwo(UninstallContext* context);
 int RelaunchFromTemp(HWND window, UninstallContext* context);
 // Deletes the prepared copies and their folder (a failed or cancelled removal).
 void DiscardStageTwo(UninstallContext* context);
-// True when path names something below folder (a full path), with no "." or ".." part.
-bool IsInsideFolder(const std::string& path, const std::string& folder);
 // Removes the one folder when it is empty; always 1. Only folders the setup recorded are
 // handed here, children before parents, so nothing above them is touched.
 int RemoveFolderTree(const char* folder);

@@ -83,7 +83,3 @@ const WizardFrameDesign kUninstallFrame = {
     &g_uninstall.currentPage, &g_uninstall.nextPage, &g_uninstall.mainWindow, &g_uninstall.pageWindows, false,
     InitFrameDialog, AskCancel, nullptr,
 };
-
-void GreyFrameClose(HWND frame) {
-    EnableMenuItem(GetSystemMenu(frame, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-}

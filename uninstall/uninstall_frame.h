@@ -8,6 +8,3 @@
 
 extern const PageTableEntry kUninstallPages[];
 extern const WizardFrameDesign kUninstallFrame;
-
-// Greys Close in the frame's system menu.
-void GreyFrameClose(HWND frame);

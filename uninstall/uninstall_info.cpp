@@ -9,6 +9,7 @@
 #include "script_text.h"
 #include "setup_log.h"
 #include "stage_two.h"
+#include "windows_bitness.h"
 
 #include <cstdio>
 
@@ -29,8 +30,9 @@ void SetPaths(UninstallContext* c, const std::string& folder, const std::string&
     Copy(c->baseFolder, folder);
     Copy(c->uninstallerIni, JoinPath(folder, iniName));
     std::string listName = ReadIniValue(c->uninstallerIni, "INFO", "UNINSTLOG", 259);
-    if (listName.empty()) listName = kDefaultListName;
-    Copy(c->listIni, JoinPath(folder, listName));
+    std::string list;
+    if (listName.empty() || !JoinBelowFolder(folder, listName, list)) list = JoinPath(folder, kDefaultListName);
+    Copy(c->listIni, list);
 }
 
 void LogStageOne(const UninstallContext& c) {
@@ -101,8 +103,12 @@ int ReadStageOneInfo(UninstallContext* c) {
             Copy(c->baseFolder, location);
             Copy(c->uninstallerIni, JoinPath(location, iniName));
             Copy(c->listIni, JoinPath(location, listName));
-            if (c->language[0]) {
-                std::string localized = JoinPath(JoinPath(location, c->language), iniName);
+            // The language's own INI comes only from a folder below the install folder.
+            std::string languageFolder;
+            if (c->language[0] && !JoinBelowFolder(location, c->language, languageFolder)) {
+                LogPrintf("  The language folder leaves its folder: %s", c->language);
+            } else if (c->language[0]) {
+                std::string localized = JoinPath(languageFolder, iniName);
                 if (CopyFileA(localized.c_str(), c->uninstallerIni, FALSE)) {
                     SetFileAttributesA(localized.c_str(), FILE_ATTRIBUTE_NORMAL);
                 }
@@ -133,6 +139,10 @@ int InitUninstallInfo(UninstallContext* c, const char* arguments) {
     ApplySwitches(c, SplitCommandLine(arguments));
     std::string log = ReadIniValue(c->listIni, SectionName(*c, kSecUninstall), "LOG", 259);
     if (!log.empty()) SetLogFile(log.c_str());
+    if (!BuildFitsWindows(c->osFlags)) {
+        ShowUninstallError(nullptr, *c, "MESSAGE_17", kSetupFor64BitWindows);
+        return kInfoWrongBitness;
+    }
     if (c->stageTwo) {
         RunStageTwo(c);
         return kInfoStageTwoDone;

@@ -7,6 +7,7 @@
 constexpr int kInfoStop = -1;
 constexpr int kInfoStageOne = 0;
 constexpr int kInfoStageTwoDone = 1;
+constexpr int kInfoWrongBitness = 2;  // the 32-bit uninstaller on 64-bit Windows: nothing was removed
 
 // 0 go on with stage one, -1 stop, 1 stage two done. arguments: the command line after the
 // program name.

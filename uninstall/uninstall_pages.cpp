@@ -6,7 +6,7 @@
 #include "setup_log.h"
 #include "text_measure.h"
 #include "uninstall_context.h"
-#include "uninstall_frame.h"
+#include "wizard_frame.h"
 #include "uninstall_worker.h"
 
 namespace {
@@ -62,6 +62,9 @@ void Layout(HWND page, const LayoutRow* table, int heading) {
 }
 
 HWND Frame() { return FrameWizard()->frame; }
+
+// Greys Close in the frame's system menu.
+void GreyFrameClose(HWND frame) { EnableMenuItem(GetSystemMenu(frame, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED); }
 
 void EnableFrameButton(int id, bool on) { EnableWindow(GetDlgItem(Frame(), id), on); }
 

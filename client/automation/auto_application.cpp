@@ -94,7 +94,9 @@ DWORD WINAPI AutoApplicationMain(void* param) {
         if (flags & kAppPaused) continue;
         if (flags & kAppReportAgain) state.reportAgain = true;
         if (flags & kAppStartAgain) state.started = false;
-        if (!ViewOf(record->device).usable) break;
+        RoundView view = ViewOf(record->device);
+        // A device whose list was emptied lets its thread go; a new list starts another.
+        if (!view.usable || view.paths.empty()) break;
         AutoApplicationRound(record->logWindow, record->device, &state);
     }
     HWND service;

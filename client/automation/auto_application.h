@@ -1,4 +1,4 @@
-// Auto Application: one thread per device that counts the running programs the device's
+// Auto Application: one thread per device with programs to watch, that counts the running programs the device's
 // settings watch, starts them when the device is in use by this PC, reports their start and
 // end, and asks for a disconnect when they have all ended.
 #pragma once

@@ -49,7 +49,7 @@ bool PrintersOf(DeviceEntry* device, bool manual, std::vector<PrinterPair>* pair
 void StartDeviceAutomation(HWND serverWindow, DeviceEntry* device, uint16_t mode) {
     uint16_t property, printer;
     uint32_t printerInterfaces;
-    bool listChanged;
+    bool listChanged, watchesPrograms;
     {
         LibraryLock lock;
         if (device->removed || !device->info || !device->property || !device->ids) return;
@@ -57,9 +57,11 @@ void StartDeviceAutomation(HWND serverWindow, DeviceEntry* device, uint16_t mode
         printer = device->property->printer;
         printerInterfaces = device->ids->printerInterfaces;
         listChanged = device->printerListChanged != 0;
+        watchesPrograms = !ApplicationPaths(device->property->applicationList, device->property->applicationSize).empty();
     }
-    // Every device has its watcher: an application list set later is looked at from then on.
-    StartAutoApplication(serverWindow, device);
+    // A watcher (a thread) only for a device with programs to watch, whatever number of devices
+    // the servers report: a list set later is looked at from the next device-list update on.
+    if (watchesPrograms) StartAutoApplication(serverWindow, device);
     if (mode == 1 || printerInterfaces == 0) return;
     if (!(printer & kPrinterAutoPrinter) || !(property & kPropertyAutomatic)) {
         EndAutoPrinter(device);

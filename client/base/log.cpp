@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -24,6 +25,11 @@ namespace {
 std::mutex g_logMutex;
 LogSettings g_logSettings{};   // guarded by g_logMutex
 HWND g_logServiceWindow{};     // guarded by g_logMutex
+// The per-server files this process has written to: as many as the server list can hold twice
+// over. Servers come and go as the LAN likes; past the bound a server's lines go to the main
+// file, marked with its hardware address, instead of to a file of their own. g_logMutex.
+std::set<std::string> g_serverLogFiles;
+constexpr size_t kMaxServerLogFiles = 512;
 
 bool IsDirectory(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
@@ -63,7 +69,8 @@ std::string WindowsDriveRoot() {
 }
 
 // The file that a window's lines go to; false when the window's server chain is broken.
-bool LogFilePath(HWND window, HWND serviceWindow, const char* folder, std::string* path) {
+// `marker` is set to the server's hardware text when its lines go to the main file instead.
+bool LogFilePath(HWND window, HWND serviceWindow, const char* folder, std::string* path, std::string* marker) {
     char name[32];
     if (window == serviceWindow) {
         CopyCut(kMainLogFileName, name);
@@ -79,6 +86,15 @@ bool LogFilePath(HWND window, HWND serviceWindow, const char* folder, std::strin
         }
         std::snprintf(name, sizeof name, "%02X%02X%02X%02X%02X%02X.txt", mac[0], mac[1], mac[2],
                       mac[3], mac[4], mac[5]);
+        std::lock_guard<std::mutex> guard(g_logMutex);
+        if (!g_serverLogFiles.count(name)) {
+            if (g_serverLogFiles.size() >= kMaxServerLogFiles) {
+                *marker = std::string(name, 12) + ": ";
+                CopyCut(kMainLogFileName, name);
+            } else {
+                g_serverLogFiles.insert(name);
+            }
+        }
     }
     *path = folder;
     if (!path->empty() && path->back() != '\\') *path += '\\';
@@ -110,8 +126,11 @@ void AddToListBox(HWND window, const char* text) {
     if (!window || !IsWindow(window)) return;
     HWND listBox = ChildWindow(window, kIdLogList);
     if (!listBox) return;
-    SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    // The window shows the latest lines only: the files keep the whole log.
     LRESULT count = SendMessageA(listBox, LB_GETCOUNT, 0, 0);
+    for (; count >= static_cast<LRESULT>(kLogListLines); --count) SendMessageA(listBox, LB_DELETESTRING, 0, 0);
+    SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    count = SendMessageA(listBox, LB_GETCOUNT, 0, 0);
     if (count > 0) SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
 }
 
@@ -160,9 +179,9 @@ int LogLine(HWND window, const char* format, ...) {
     AddToListBox(window, text);
 
     if (settings.flags & kLogToFile) {
-        std::string path;
-        if (!LogFilePath(window, serviceWindow, settings.folder, &path)) return 0;
-        AppendLine(path, text);
+        std::string path, marker;
+        if (!LogFilePath(window, serviceWindow, settings.folder, &path, &marker)) return 0;
+        AppendLine(path, marker.empty() ? text : (marker + text).c_str());
     }
     if (settings.flags & kLogToDebugger) OutputDebugStringA(text);
     return 1;

@@ -23,6 +23,9 @@ static_assert(offsetof(LogSettings, folder) == 2);
 constexpr uint16_t kLogToFile = 0x1;
 constexpr uint16_t kLogToDebugger = 0x4;
 
+// Lines a window's on-screen log keeps; the oldest go first.
+constexpr size_t kLogListLines = 2000;
+
 // Characters of one formatted log text (before time stamp and line end).
 constexpr size_t kLogTextCapacity = 5120;
 

@@ -31,7 +31,10 @@ uint32_t CountPrinterInterfaces(const UsbDeviceInfo& info) {
     return count;
 }
 
-// The store's record of the device over its starting settings, or the device recorded there.
+// The store's record of the device over its starting settings. A device the store does not
+// know yet has nothing to keep there: its key is written when its settings are stored (or its
+// ids when it is connected), so that devices that servers only name, renamed as often as they
+// like, leave nothing behind. A connect mark counts whether or not the key exists.
 void ApplySettingsStoreLocked(DeviceEntry* device, const ServerInfo& server, const std::string& key) {
     SettingsStore store = CurrentSettingsStore();
     if (store.kind == qz::SettingsLocation::kNone) return;
@@ -40,15 +43,11 @@ void ApplySettingsStoreLocked(DeviceEntry* device, const ServerInfo& server, con
         WriteServerIdentity(g_lib.location, key.c_str(), server);
         WriteDeviceIdentity(&store, key.c_str(), device->info);
         LoadDeviceIds(store, key, device->ids);
-        if (QueryConnectMark(&store, key.c_str())) {
-            device->pending |= kPendingAutoConnect;
-            device->info->statusEx |= kDeviceStatusExWrongDisconnect;
-            DeleteConnectMark(&store, key.c_str());
-        }
-    } else {
-        WriteServerIdentity(g_lib.location, key.c_str(), server);
-        WriteDeviceIdentity(&store, key.c_str(), device->info);
-        WriteDeviceProperties(&store, key.c_str(), device->info, device->property);
+    }
+    if (QueryConnectMark(&store, key.c_str())) {
+        device->pending |= kPendingAutoConnect;
+        device->info->statusEx |= kDeviceStatusExWrongDisconnect;
+        DeleteConnectMark(&store, key.c_str());
     }
 }
 
@@ -175,6 +174,16 @@ void HoldDeviceEntryLocked(DeviceEntry* device) {
 void DropDeviceEntryLocked(DeviceEntry* device) {
     if (!device || device->requestRefs == 0) return;
     if (--device->requestRefs == 0 && device->removed) DestroyDeviceEntry(device);
+}
+
+bool RecordDeviceIdentityLocked(const DeviceEntry* device, const std::string& key) {
+    SettingsStore store = CurrentSettingsStore();
+    if (store.kind == qz::SettingsLocation::kNone || !device || !device->info) return false;
+    if (DeviceKeyExists(&store, key.c_str())) return true;
+    ServerEntry* server = ServerEntryOfWindow(device->serverWindow);
+    if (!server || !server->record || !server->record->info) return false;
+    WriteServerIdentity(g_lib.location, key.c_str(), *server->record->info);
+    return WriteDeviceIdentity(&store, key.c_str(), device->info);
 }
 
 std::string DeviceKeyOfLocked(const DeviceEntry* device) {

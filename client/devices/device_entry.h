@@ -109,6 +109,9 @@ bool DeleteDeviceRowLocked(HWND serverWindow, DeviceEntry* device);
 using DeviceRowDeletedHook = void (*)(DeviceEntry* device);
 void SetDeviceRowDeletedHook(DeviceRowDeletedHook hook);
 
+// Writes the server's and the device's identity under a device key the store does not hold
+// yet, before the first settings of the device go there; true when the key is there.
+bool RecordDeviceIdentityLocked(const DeviceEntry* device, const std::string& key);
 // The device key of an entry's device; empty when the entry has no info
 // or its server no record.
 std::string DeviceKeyOfLocked(const DeviceEntry* device);

@@ -88,6 +88,8 @@ int DeviceSetInfo(HWND, HPnxDv device, const PropertyInfo* property) {
     SettingsStore store = CurrentSettingsStore();
     // Settings the store cannot take are refused whole: the client is told, and the device
     // keeps the settings it had, which are the ones the store gives back later.
+    // A device's first settings bring its identity and its server's into the store with them.
+    if (store.kind != qz::SettingsLocation::kNone) RecordDeviceIdentityLocked(device, key);
     if (store.kind != qz::SettingsLocation::kNone && !WriteDeviceProperties(&store, key.c_str(), device->info, &copy)) {
         FreePropertyInfoParts(&copy);
         return 0;

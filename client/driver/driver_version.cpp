@@ -7,6 +7,7 @@
 
 #include "hid_filter.h"
 #include "lib_state.h"
+#include "native_system_folder.h"
 #include "program_files.h"
 
 namespace {
@@ -26,9 +27,10 @@ int QueryDriverVersion(DriverVersionInfo* info) {
     // The filter's file can stay behind after the filter was removed: ask the devices first.
     if (_stricmp(name, kHidFilterDriver) == 0 && !HidFilterDevicePresent()) return 0;
 
+    // The driver's file where the loaded kernel driver lives: the native system folder, also
+    // from a 32-bit process on 64-bit Windows.
     char systemFolder[MAX_PATH] = {};
-    UINT folderLength = GetSystemDirectoryA(systemFolder, sizeof systemFolder);
-    if (folderLength == 0 || folderLength >= sizeof systemFolder) return 0;
+    if (!qz::NativeSystemFolder(systemFolder, sizeof systemFolder)) return 0;
     char path[MAX_PATH + 64];
     int n = std::snprintf(path, sizeof path, "%s\\Drivers\\%s.sys", systemFolder, name);
     if (n < 0 || static_cast<size_t>(n) >= sizeof path) return 0;

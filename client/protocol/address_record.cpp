@@ -95,6 +95,19 @@ bool AddressRecord::IsUnicastHost() const {
     }
 }
 
+bool AddressRecord::SameEndpoint(const AddressRecord& other) const {
+    if (kind != other.kind || Port() != other.Port()) return false;
+    switch (kind) {
+    case AddressKind::Ipv4: return ipv4.sin_addr.s_addr == other.ipv4.sin_addr.s_addr;
+    case AddressKind::Ipx:
+        return std::memcmp(ipx.sa_netnum, other.ipx.sa_netnum, sizeof(ipx.sa_netnum)) == 0 &&
+               std::memcmp(ipx.sa_nodenum, other.ipx.sa_nodenum, sizeof(ipx.sa_nodenum)) == 0;
+    case AddressKind::Ipv6:
+        return std::memcmp(&ipv6.sin6_addr, &other.ipv6.sin6_addr, sizeof(ipv6.sin6_addr)) == 0;
+    default: return false;
+    }
+}
+
 bool AddressRecord::FromSockaddr(const sockaddr* address, int length) {
     if (!address || length < static_cast<int>(sizeof(address->sa_family))) return false;
     AddressKind found;

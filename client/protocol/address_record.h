@@ -50,6 +50,8 @@ struct AddressRecord {
     // An address that reaches one host: not unspecified, multicast, broadcast or reserved.
     // IPX: anything but the all-ones node.
     bool IsUnicastHost() const;
+    // The same family, host address and port: the one test of where a datagram came from.
+    bool SameEndpoint(const AddressRecord& other) const;
     // Fills the record from a socket address a call returned; false for an unknown family.
     bool FromSockaddr(const sockaddr* address, int length);
 };

@@ -35,7 +35,8 @@ bool AwaitProgress(UdpSocket& socket, CRwpStreamRecv& stream, ULONGLONG deadline
         int ready = socket.Wait(static_cast<uint32_t>(deadline - now));
         if (ready < 0) return false;
         if (ready == 0) continue;
-        int received = socket.Receive(stream.ReceiveBuffer(), stream.ReceiveCapacity());
+        // Only the server's own address and port answer for it.
+        int received = socket.ReceiveFromPeer(stream.ReceiveBuffer(), stream.ReceiveCapacity());
         if (received <= 0) continue;
         int result = stream.ParseReply(stream.ReceiveBuffer(), static_cast<size_t>(received));
         if (result == kRwpComplete) {

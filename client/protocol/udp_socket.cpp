@@ -128,6 +128,13 @@ int UdpSocket::Receive(void* buffer, size_t capacity, AddressRecord* from) {
     return rc;
 }
 
+int UdpSocket::ReceiveFromPeer(void* buffer, size_t capacity) {
+    AddressRecord from;
+    int rc = Receive(buffer, capacity, &from);
+    if (rc < 0) return rc;
+    return from.SameEndpoint(peer_) ? rc : 0;
+}
+
 int UdpSocket::Send(const void* data, size_t length, const AddressRecord* to) {
     if (to) peer_ = *to;
     if (!Valid() || !data || !peer_.Valid()) return -1;
@@ -183,8 +190,9 @@ int UdpSocket::SendAndWait(const AddressRecord& peer, const void* request, size_
         int ready = Wait(slice);
         if (ready < 0) return -1;
         if (ready == 0) continue;
-        int received = Receive(reply, replyCapacity);
-        if (received <= 0) continue;  // would block, or an error report for an earlier send
+        int received = ReceiveFromPeer(reply, replyCapacity);
+        // Would block, an error report for an earlier send, or another host's datagram.
+        if (received <= 0) continue;
         if (received < 2 || std::memcmp(reply, request, 2) != 0) return -1;
         return received;
     }

@@ -34,6 +34,10 @@ public:
              bool errors = false);
     // recvfrom: the length, 0 when it would block, -1 on another error.
     int Receive(void* buffer, size_t capacity, AddressRecord* from = nullptr);
+    // As Receive, for a socket that talks to its peer alone: a datagram from any other address
+    // or port is read and dropped (0, as when nothing waits), so no other host on the LAN can
+    // answer in the peer's name.
+    int ReceiveFromPeer(void* buffer, size_t capacity);
     // sendto the peer (`to`, when given, replaces the stored peer first): bytes sent, 0 when it
     // would block, -1 on error.
     int Send(const void* data, size_t length, const AddressRecord* to = nullptr);
@@ -41,9 +45,10 @@ public:
     int Bind(const AddressRecord& local);
     int SetOption(int level, int name, const void* value, int length);
     int AsyncNotice(HWND window, UINT message, long events);
-    // Sends `request` to `peer`, then waits up to kSendAndWaitMs for a datagram (readability
-    // polled every 500 ms). -1 when sending fails, nothing arrives, or the reply's first two bytes
-    // differ from the request's; else the reply's length.
+    // Sends `request` to `peer`, then waits up to kSendAndWaitMs for a datagram from `peer`
+    // (readability polled every 500 ms; datagrams from elsewhere are dropped). -1 when sending
+    // fails, nothing arrives, or the reply's first two bytes differ from the request's; else
+    // the reply's length.
     int SendAndWait(const AddressRecord& peer, const void* request, size_t requestLength,
                     void* reply, size_t replyCapacity);
     static constexpr uint32_t kSendAndWaitMs = 1000;

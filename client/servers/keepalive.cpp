@@ -2,6 +2,7 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "address_record.h"
@@ -22,6 +23,22 @@ constexpr size_t kMinKeepAlive = 4;  // the header
 
 UdpSocket g_keepAliveSocket;                     // GUI thread
 uint16_t g_keepAliveServerPort = kKeepAlivePort; // GUI thread
+// The servers the socket sent to lately (network order), the only ones whose answers count;
+// as many as servers are listed at most, the oldest forgotten first. GUI thread.
+std::vector<uint32_t> g_keepAlivePeers;
+constexpr size_t kKeepAlivePeerLimit = 256;
+
+void RememberKeepAlivePeer(uint32_t ipv4) {
+    if (std::find(g_keepAlivePeers.begin(), g_keepAlivePeers.end(), ipv4) != g_keepAlivePeers.end()) return;
+    if (g_keepAlivePeers.size() >= kKeepAlivePeerLimit) g_keepAlivePeers.erase(g_keepAlivePeers.begin());
+    g_keepAlivePeers.push_back(ipv4);
+}
+
+bool IsKeepAlivePeer(const AddressRecord& from) {
+    return from.kind == AddressKind::Ipv4 && from.Port() == g_keepAliveServerPort &&
+           std::find(g_keepAlivePeers.begin(), g_keepAlivePeers.end(), from.ipv4.sin_addr.s_addr) !=
+               g_keepAlivePeers.end();
+}
 
 // One device as the tick sees it, copied under the lock: the driver is asked without it.
 struct TickDevice {
@@ -144,22 +161,26 @@ bool OpenKeepAliveSocket(HWND window, uint16_t serverPort, UINT message) {
 
 int CloseKeepAliveSocket() {
     g_keepAliveSocket.Close();
+    g_keepAlivePeers.clear();
     return 1;
 }
 
-void ReadKeepAliveSocketLocked(HWND, WPARAM wParam, LPARAM lParam) {
-    if (!g_keepAliveSocket.Valid() || static_cast<SOCKET>(wParam) != g_keepAliveSocket.Handle()) return;
-    if (WSAGETSELECTEVENT(lParam) != FD_READ) return;
+bool ReadKeepAliveSocketLocked(HWND, WPARAM wParam, LPARAM lParam) {
+    if (!g_keepAliveSocket.Valid() || static_cast<SOCKET>(wParam) != g_keepAliveSocket.Handle()) return false;
+    if (WSAGETSELECTEVENT(lParam) != FD_READ) return false;
     uint8_t buffer[kKeepAliveReadMax];
-    int length = g_keepAliveSocket.Receive(buffer, sizeof buffer);
-    // A server's answer is recognised and nothing more: the tick does not wait for one.
-    if (length > 0) IsKeepAliveDatagram(buffer, static_cast<size_t>(length));
+    AddressRecord from;
+    int length = g_keepAliveSocket.Receive(buffer, sizeof buffer, &from);
+    // A server's answer is recognised and nothing more: the tick does not wait for one. It
+    // counts only from the keep-alive port of a server this socket spoke to.
+    return length > 0 && IsKeepAlivePeer(from) && IsKeepAliveDatagram(buffer, static_cast<size_t>(length));
 }
 
 bool SendKeepAlive(uint32_t serverIpv4, const std::vector<uint8_t>& datagram) {
     if (!g_keepAliveSocket.Valid() || datagram.empty()) return false;
     AddressRecord to = AddressRecord::Ipv4Net(serverIpv4, g_keepAliveServerPort);
     if (!to.IsUnicastHost()) return false;
+    RememberKeepAlivePeer(serverIpv4);
     return g_keepAliveSocket.Send(datagram.data(), datagram.size(), &to) == static_cast<int>(datagram.size());
 }
 

@@ -64,8 +64,9 @@ KeepAliveChoice ChooseKeepAlive(uint16_t busy, uint16_t connectAction, uint16_t 
 bool OpenKeepAliveSocket(HWND window, uint16_t serverPort, UINT message);
 // 1 when there was none or it closed.
 int CloseKeepAliveSocket();
-// Reads what the socket notice announced.
-void ReadKeepAliveSocketLocked(HWND window, WPARAM wParam, LPARAM lParam);
+// Reads what the socket notice announced; true for a keep-alive answer from the keep-alive
+// port of a server the socket sent to (anything else is read and dropped).
+bool ReadKeepAliveSocketLocked(HWND window, WPARAM wParam, LPARAM lParam);
 // Sends a datagram to the server's keep-alive port; false when it did not go out whole.
 bool SendKeepAlive(uint32_t serverIpv4, const std::vector<uint8_t>& datagram);
 

@@ -141,8 +141,9 @@ void OnReplyNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (WSAGetLastError() == WSAEWOULDBLOCK) PostMessageA(window, message, wParam, lParam);
         return;
     }
-    int received = channel->socket.Receive(channel->stream.ReceiveBuffer(),
-                                           channel->stream.ReceiveCapacity());
+    // A channel hears its server's address and port alone.
+    int received = channel->socket.ReceiveFromPeer(channel->stream.ReceiveBuffer(),
+                                                   channel->stream.ReceiveCapacity());
     // A datagram with no request of ours outstanding (a late repeat of a finished reply) is
     // read and dropped, so a repeated end reply cannot post the same list twice.
     if (received <= 0 || !channel->awaiting) return;

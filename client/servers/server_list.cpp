@@ -105,6 +105,31 @@ void RemoveServerRow(HWND service, ServerEntry* entry) {
 }
 
 namespace {
+uint32_t g_searchGeneration = 0;  // GUI thread; read under the library lock as well
+}  // namespace
+
+void NoteSearchSent() {
+    LibraryLock lock;
+    ++g_searchGeneration;
+}
+
+uint32_t SearchGeneration() {
+    LibraryLock lock;
+    return g_searchGeneration;
+}
+
+bool ServerAnswersLocked(const ServerEntry* entry) {
+    if (!entry || !entry->record || !entry->record->info) return false;
+    if (entry->record->info->statusWord & kServerStatusNetworkError) return false;
+    return entry->record->heardSearch + 1 >= g_searchGeneration;
+}
+
+bool ServerClaimedElsewhereLocked(const ServerEntry* entry) {
+    if (!entry || !entry->record || !entry->record->claimedSearch) return false;
+    return entry->record->claimedSearch + 1 >= g_searchGeneration;
+}
+
+namespace {
 // CommunicateMode bit: replies without an IPv4 address are taken too.
 constexpr uint8_t kCommunicateAcceptNoAddress = 0x4;
 
@@ -169,12 +194,56 @@ void StoreReplyServer(ServerRecord* record, const ReplyServer& server, uint16_t 
     if (sourcePort) record->rwpPort = sourcePort;
 }
 
+// Of two servers that no longer answer, the one not heard for longer.
+bool HeardEarlier(const ServerEntry* a, const ServerEntry* b) {
+    return !b || a->record->heardSearch < b->record->heardSearch;
+}
+
+// Room for one more server at `ipv4`: false when the list, or this address's share of it, is
+// full of servers that still answer. Else the server not heard for longest among those that no
+// longer answer (at this address when its share is full) gives way.
+bool MakeRoom(HWND service, uint32_t ipv4, ServerBatch& batch) {
+    std::vector<ServerEntry*> entries = ServerEntries(service);
+    ServerEntry* silentHere = nullptr;
+    ServerEntry* silent = nullptr;
+    int here = 0;
+    int listed = 0;
+    {
+        LibraryLock lock;
+        for (ServerEntry* entry : entries) {
+            if (!entry->record || !entry->record->info || entry->record->closing) continue;
+            ++listed;
+            const bool sameAddress = entry->record->info->ipAddress == ipv4;
+            here += sameAddress ? 1 : 0;
+            if (ServerAnswersLocked(entry)) continue;
+            if (sameAddress && HeardEarlier(entry, silentHere)) silentHere = entry;
+            if (HeardEarlier(entry, silent)) silent = entry;
+        }
+    }
+    ServerEntry* victim = nullptr;
+    if (here >= kMaxServersPerAddress) {
+        if (!silentHere) {
+            batch.AddressRefused();
+            return false;
+        }
+        victim = silentHere;
+    } else if (listed >= kMaxListedServers) {
+        if (!silent) {
+            batch.Refused();
+            return false;
+        }
+        victim = silent;
+    }
+    if (!victim) return true;
+    LogLine(service, "  *** %s - %s gives way: it no longer answers ***", ServerHardwareText(victim).c_str(),
+            ServerIpv4Text(victim).c_str());
+    DestroyServerWindow(service, victim);
+    return !ServerEntryListed(service, victim);
+}
+
 int AddNewServer(HWND service, ReplyServer& server, uint16_t sourcePort, ServerBatch& batch) {
     HWND list = ServerListControl(service);
-    if (list && ListView_GetItemCount(list) >= kMaxListedServers) {
-        batch.Refused();
-        return 0;
-    }
+    if (list && !MakeRoom(service, server.info.ipAddress, batch)) return 0;
     std::string hardware = HardwareAddressText(server.info.hardwareAddress);
     LogLine(service, "  (New) %s - %s - %s", hardware.c_str(), server.info.hostName,
             Ipv4Text(server.info.ipAddress).c_str());
@@ -184,6 +253,7 @@ int AddNewServer(HWND service, ReplyServer& server, uint16_t sourcePort, ServerB
     {
         LibraryLock lock;
         StoreReplyServer(entry->record, server, sourcePort);
+        entry->record->heardSearch = g_searchGeneration;
         if (!InsertServerRowLocked(list, entry, server)) {
             FreeServerEntry(entry);
             return 0;
@@ -234,6 +304,7 @@ int RefreshServer(HWND logWindow, ServerEntry* entry, ReplyServer& server, uint1
         storageBefore = entry->record->storage;
         serverWindow = entry->serverWindow;
         if (sourcePort) entry->record->rwpPort = sourcePort;
+        entry->record->heardSearch = g_searchGeneration;
     }
     ServerInfo& after = server.info;
     after.statusWord = static_cast<uint16_t>((after.statusWord & ~(kServerStatusNoDevice | kServerStatusNetworkError)) |
@@ -269,8 +340,25 @@ int RefreshServer(HWND logWindow, ServerEntry* entry, ReplyServer& server, uint1
     return 1;
 }
 
+// A reply that names a listed server at another address: the server moved, or another host
+// claims its hardware address. While the server still answers at its own address the claim is
+// refused (and counted), so two claimants cannot make it flap and neither can take it over.
+bool ClaimRefused(ServerEntry* entry, const ReplyServer& reply, ServerBatch& batch) {
+    uint32_t kept;
+    {
+        LibraryLock lock;
+        if (!entry->record || !entry->record->info) return false;
+        kept = entry->record->info->ipAddress;
+        if (kept == reply.info.ipAddress || !ServerAnswersLocked(entry)) return false;
+        entry->record->claimedSearch = g_searchGeneration ? g_searchGeneration : 1;
+    }
+    batch.Conflict(HardwareAddressText(reply.info.hardwareAddress), Ipv4Text(reply.info.ipAddress), Ipv4Text(kept));
+    return true;
+}
+
 // A probe reply for one server: taken only when it comes from that server.
-int RefreshGivenServer(HWND window, ServerEntry* server, ReplyServer& reply, uint16_t sourcePort) {
+int RefreshGivenServer(HWND window, ServerEntry* server, ReplyServer& reply, uint16_t sourcePort,
+                       ServerBatch& batch) {
     uint8_t known[6];
     {
         LibraryLock lock;
@@ -278,11 +366,10 @@ int RefreshGivenServer(HWND window, ServerEntry* server, ReplyServer& reply, uin
         std::memcpy(known, server->record->info->hardwareAddress, sizeof known);
     }
     if (std::memcmp(known, reply.info.hardwareAddress, sizeof known) != 0) {
-        LogLine(window, "  *** Not Same Ethernet Address! ***");
-        LogLine(window, "     Old : %s", HardwareAddressText(known).c_str());
-        LogLine(window, "     New : %s", HardwareAddressText(reply.info.hardwareAddress).c_str());
+        batch.OtherHardware(known, reply.info.hardwareAddress);
         return 0;
     }
+    if (ClaimRefused(server, reply, batch)) return 0;
     return RefreshServer(window, server, reply, sourcePort);
 }
 
@@ -318,10 +405,43 @@ ServerBatch::~ServerBatch() {
     if (refused_ > 0) {
         LogLine(service_, "  *** Refused %d new servers: the list holds %d at most ***", refused_, kMaxListedServers);
     }
+    if (addressRefused_ > 0) {
+        LogLine(service_, "  *** Refused %d new servers: the list holds %d at one address at most ***", addressRefused_,
+                kMaxServersPerAddress);
+    }
+    if (conflicts_ > 0) {
+        LogLine(service_, "  *** Address conflict: %s (%d replies) ***", firstConflict_.c_str(), conflicts_);
+    }
+    const int more[] = {misnamed_ - 1, noServerAddress_ - 1, otherHardware_ - 1};
+    const char* what[] = {"naming another address", "without a server address", "with another hardware address"};
+    for (size_t i = 0; i < 3; ++i) {
+        if (more[i] > 0) LogLine(logWindow_, "  *** Refused %d more replies %s ***", more[i], what[i]);
+    }
     if (detectedRefused_ > 0) {
         LogLine(service_, "  *** Refused %d detected servers: the list holds %d at most ***", detectedRefused_,
                 kMaxDetectedServers);
     }
+}
+
+void ServerBatch::Misnamed(uint32_t named, uint32_t source) {
+    if (misnamed_++ == 0)
+        LogLine(logWindow_, "  *** Refused reply: names %s, came from %s ***", Ipv4Text(named).c_str(),
+                Ipv4Text(source).c_str());
+}
+
+void ServerBatch::NoServerAddress(uint32_t ipv4) {
+    if (noServerAddress_++ == 0) LogLine(logWindow_, "  *** Refused reply: %s is no server address ***", Ipv4Text(ipv4).c_str());
+}
+
+void ServerBatch::OtherHardware(const uint8_t* known, const uint8_t* named) {
+    if (otherHardware_++ > 0) return;
+    LogLine(logWindow_, "  *** Not Same Ethernet Address! ***");
+    LogLine(logWindow_, "     Old : %s", HardwareAddressText(known).c_str());
+    LogLine(logWindow_, "     New : %s", HardwareAddressText(named).c_str());
+}
+
+void ServerBatch::Conflict(const std::string& hardware, const std::string& claimant, const std::string& kept) {
+    if (conflicts_++ == 0) firstConflict_ = hardware + " claimed by " + claimant + ", kept at " + kept;
 }
 
 bool ServerInfoDiffers(const ServerInfo& a, const ServerInfo& b) {
@@ -363,12 +483,26 @@ int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, Ser
     // that never answered, or to many.
     uint32_t named = 0;
     if (length >= kReplyIpv4Offset + sizeof named) std::memcpy(&named, reply + kReplyIpv4Offset, sizeof named);
+    HWND service = server ? server->owner : window;
+    ServerBatch own(service, window);
+    ServerBatch& taking = batch ? *batch : own;
     if (named != 0 && named != from.ipv4.sin_addr.s_addr) {
-        LogLine(window, "  *** Refused reply: names %s, came from %s ***", Ipv4Text(named).c_str(),
-                Ipv4Text(from.ipv4.sin_addr.s_addr).c_str());
+        taking.Misnamed(named, from.ipv4.sin_addr.s_addr);
         return 0;
     }
-    return ServerFromReplyAt(window, reply, length, server, from.Port(), batch);
+    // A server's probe went to its own address: only that address answers it.
+    if (server) {
+        uint32_t probed = 0;
+        {
+            LibraryLock lock;
+            if (server->record && server->record->info) probed = server->record->info->ipAddress;
+        }
+        if (probed != from.ipv4.sin_addr.s_addr) {
+            taking.Misnamed(probed, from.ipv4.sin_addr.s_addr);
+            return 0;
+        }
+    }
+    return ServerFromReplyAt(window, reply, length, server, from.Port(), &taking);
 }
 
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
@@ -377,23 +511,24 @@ int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEn
     if (!ParseSearchReply(reply, length, &parsed) || parsed.type != kSearchReplyType) return 0;
     uint32_t ipv4;
     std::memcpy(&ipv4, parsed.ipv4, sizeof ipv4);
+    HWND service = server ? server->owner : window;
+    ServerBatch own(service, window);
+    ServerBatch& taking = batch ? *batch : own;
     if (!ServerAddressFits(ipv4, (CommunicateMode() & kCommunicateAcceptNoAddress) != 0, LocalAddressesSnapshot())) {
-        LogLine(window, "  *** Refused reply: %s is no server address ***", Ipv4Text(ipv4).c_str());
+        taking.NoServerAddress(ipv4);
         return 0;
     }
     if (!parsed.versionValid || !ReplyVersionAccepted(parsed.version)) return 0;
-    HWND service = server ? server->owner : window;
-    ServerBatch own(service);
-    ServerBatch& taking = batch ? *batch : own;
     if (!PassesFilters(service, parsed, ipv4, taking)) return 0;
 
     ReplyServer next;
     ServerFromParsedReply(parsed, &next);
-    if (server) return RefreshGivenServer(window, server, next, sourcePort);
+    if (server) return RefreshGivenServer(window, server, next, sourcePort, taking);
 
     std::string hardware = HardwareAddressText(parsed.hardwareAddress);
     ServerEntry* known = FindServerByHardwareText(service, hardware.c_str());
     if (!known) return AddNewServer(service, next, sourcePort, taking);
+    if (ClaimRefused(known, next, taking)) return 0;
     int taken = RefreshServer(known->serverWindow ? known->serverWindow : service, known, next, sourcePort);
     if (!ServerEntryListed(service, known)) return taken;
     LibraryLock lock;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "address_record.h"
@@ -42,26 +43,62 @@ void DestroyServerWindow(HWND service, ServerEntry* entry);
 // answer a search with as many made-up servers as it likes. A reply that would make one more
 // is refused (and counted in the log); servers already listed are still refreshed.
 constexpr int kMaxListedServers = 256;
+// The most servers listed at one address. Two servers cannot both be right at one address, so
+// the second is only room for a server that changed its hardware address; a host that makes up
+// servers cannot take more of the list than this.
+constexpr int kMaxServersPerAddress = 2;
+
+// Counts the searches sent: an entry answers while a reply named it in the latest search or
+// the one before. One that no longer answers gives way to a new server when the list (or its
+// address's share) is full, and does not keep its address from changing.
+void NoteSearchSent();
+uint32_t SearchGeneration();
+// True while the server answers: named by a reply in the latest two searches, and its status
+// without Network Error. The caller holds the library lock.
+bool ServerAnswersLocked(const ServerEntry* entry);
+// True while another address claimed the server in the latest two searches: a server that
+// stops answering then is not dropped as lost, so the claim can be taken as its move.
+bool ServerClaimedElsewhereLocked(const ServerEntry* entry);
 
 // Search replies taken one after another on one notice. The list is sorted once, when the
 // batch ends, instead of after every new server; replies refused because the server list or
 // the detected-server list was full are logged then, once per list, with their count.
 class ServerBatch {
 public:
-    explicit ServerBatch(HWND service) : service_(service) {}
+    // Refusals of single replies are logged to `logWindow` (the service window when none): the
+    // first of each kind in full, the rest as one count when the batch ends.
+    explicit ServerBatch(HWND service, HWND logWindow = nullptr)
+        : service_(service), logWindow_(logWindow ? logWindow : service) {}
     ~ServerBatch();
     ServerBatch(const ServerBatch&) = delete;
     ServerBatch& operator=(const ServerBatch&) = delete;
 
     void Added() { ++added_; }
     void Refused() { ++refused_; }
+    void AddressRefused() { ++addressRefused_; }
     void DetectedRefused() { ++detectedRefused_; }
+    // A reply that claimed a listed server's hardware address from another address while the
+    // server still answers at its own; the first one of the batch is logged with its addresses.
+    void Conflict(const std::string& hardware, const std::string& claimant, const std::string& kept);
+    // A reply that named another address than its source's.
+    void Misnamed(uint32_t named, uint32_t source);
+    // A reply whose address is no server's.
+    void NoServerAddress(uint32_t ipv4);
+    // A probe reply with another hardware address than its server's.
+    void OtherHardware(const uint8_t* known, const uint8_t* named);
 
 private:
     HWND service_;
+    HWND logWindow_;
+    int misnamed_ = 0;
+    int noServerAddress_ = 0;
+    int otherHardware_ = 0;
     int added_ = 0;
     int refused_ = 0;
+    int addressRefused_ = 0;
     int detectedRefused_ = 0;
+    int conflicts_ = 0;
+    std::string firstConflict_;
 };
 
 // Takes one search reply (accepted by type and rule on receipt) for `window`: the service
@@ -75,7 +112,8 @@ private:
 int ServerFromReplyAt(HWND window, const uint8_t* reply, size_t length, ServerEntry* server, uint16_t sourcePort,
                       ServerBatch* batch = nullptr);
 // A reply as it came from the network: refused when it names an address other than its
-// source's; else ServerFromReplyAt with the source's port.
+// source's, or, for a server's probe, when it does not come from that server's address; else
+// ServerFromReplyAt with the source's port.
 int ServerFromNetworkReply(HWND window, const uint8_t* reply, size_t length, ServerEntry* server,
                            const AddressRecord& from, ServerBatch* batch = nullptr);
 

@@ -38,6 +38,19 @@ struct PcNameResult {
     char name[kPcNameMax + 1];
 };
 std::vector<PcNameResult> g_pcNames;  // library lock
+// The look-ups running, by window and address: one each at a time, and a few in all, however
+// many devices in use by other PCs the servers report (each look-up is a thread). Library lock.
+std::vector<PcNameRequest> g_pcNameLookups;
+constexpr size_t kMaxPcNameLookups = 8;
+
+bool SameLookup(const PcNameRequest& a, const PcNameRequest& b) {
+    return a.window == b.window && a.address == b.address;
+}
+
+void EndLookup(const PcNameRequest& request) {
+    LibraryLock lock;
+    std::erase_if(g_pcNameLookups, [&](const PcNameRequest& r) { return SameLookup(r, request); });
+}
 
 uint32_t AddressOfSocketToward(uint32_t serverIpv4) {
     qz::Socket socket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
@@ -71,6 +84,7 @@ std::string ReverseLookup(uint32_t address) {
 DWORD WINAPI PcNameWorker(void* parameter) {
     std::unique_ptr<PcNameRequest> request(static_cast<PcNameRequest*>(parameter));
     std::string name = ReverseLookup(request->address);
+    EndLookup(*request);
     // A name that is only the address text tells nothing new.
     if (name != Ipv4Text(request->address)) PostPcNameResult(request->window, request->address, name);
     return 0;
@@ -200,9 +214,20 @@ bool StartPcNameLookup(HWND window, WPARAM wParam) {
     }
     std::unique_ptr<PcNameRequest> request(new (std::nothrow) PcNameRequest{window, address});
     if (!request) return false;
+    {
+        LibraryLock lock;
+        if (g_pcNameLookups.size() >= kMaxPcNameLookups ||
+            std::any_of(g_pcNameLookups.begin(), g_pcNameLookups.end(),
+                        [&](const PcNameRequest& r) { return SameLookup(r, *request); }))
+            return false;
+        g_pcNameLookups.push_back(*request);
+    }
     // The worker holds the library while it runs and lets it go as it ends.
     qz::Handle thread(StartLibraryThread(PcNameWorker, request.get(), kWorkerStack, 0, nullptr));
-    if (!thread) return false;
+    if (!thread) {
+        EndLookup(*request);
+        return false;
+    }
     request.release();  // the worker owns it from here
     SetThreadPriority(thread.get(), THREAD_PRIORITY_LOWEST);
     return true;

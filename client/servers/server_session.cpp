@@ -217,13 +217,26 @@ LRESULT OnNotify(const NMHDR* header) {
 // A reply to the probe: the server list takes it as a refresh of this server, then the analysis
 // goes on to the channels.
 void OnProbeReply(HWND window, WPARAM wParam, LPARAM lParam) {
-    uint8_t reply[kSearchReplyMax];
-    AddressRecord from;
-    int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
+    // Every reply waiting is read on this notice (a few dozen at most; the rest come on the
+    // next), so that what is refused is logged once with its count, not line by line.
+    constexpr int kRepliesPerNotice = 64;
     ServerEntry* entry = LiveSessionEntry(window);
-    if (length <= 0 || !entry) return;
-    if (!ServerFromNetworkReply(window, reply, static_cast<size_t>(length), entry, from)) return;
-    if (!SessionAlive(window, entry)) return;
+    if (!entry) return;
+    bool taken = false;
+    {
+        ServerBatch batch(entry->owner, window);
+        for (int i = 0; i < kRepliesPerNotice; ++i) {
+            uint8_t reply[kSearchReplyMax];
+            AddressRecord from;
+            int length = ReceiveSearchReply(wParam, lParam, reply, sizeof reply, &from);
+            if (length > 0 && !taken) {
+                taken = ServerFromNetworkReply(window, reply, static_cast<size_t>(length), entry, from, &batch) != 0;
+                if (!SessionAlive(window, entry)) return;
+            }
+            if (!SearchReplyWaiting(wParam)) break;
+        }
+    }
+    if (!taken || !SessionAlive(window, entry)) return;
     SwitchSessionTimer(window, SessionTimer::TimeOut, false);
     StepAnalysis(window, kStateProbeAnswered, false);
 }

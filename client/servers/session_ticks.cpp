@@ -10,6 +10,7 @@
 #include "notify.h"
 #include "search_reply.h"
 #include "server_analysis.h"
+#include "server_list.h"
 #include "server_session_calls.h"
 #include "server_timers.h"
 
@@ -46,7 +47,8 @@ bool HandleNoAnswer(HWND window, ServerEntry* entry) {
         record->timerCount = 3;
         state = record->analysisState;
         status = record->info->statusWord;
-        searched = record->searched;
+        // A server that another address claimed lately is kept: it may have moved there.
+        searched = record->searched && !ServerClaimedElsewhereLocked(entry);
         noticed = record->networkNoticeSent;
         last = record->lastNetworkNotice;
         special = g_lib.specialNotification;

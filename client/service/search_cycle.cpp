@@ -76,6 +76,7 @@ void SearchStepFor(HWND service, const char* heading, const char* sentLine) {
     uint32_t flags = SearchFlags(properties, BroadcastListInIni());
     if ((properties.communicateMode & kCommunicateRemoteDesktop) && RemoteDesktopCheck(service, heading)) return;
     SendSearch(service, flags);
+    NoteSearchSent();
     LogLine(service, "%s", sentLine);
 }
 

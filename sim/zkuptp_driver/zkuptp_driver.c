@@ -604,7 +604,7 @@ static NTSTATUS PrivateCall(Call* call, BOOLEAN onMain) {
 
 /* --- Dispatch --- */
 
-static NTSTATUS DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS NTAPI DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp) {
     (void)device;
     return Complete(irp, STATUS_SUCCESS, 0);
 }
@@ -716,9 +716,9 @@ static NTSTATUS AnswerLater(PDEVICE_OBJECT device, PIRP irp, AnswerFn answer) {
     return STATUS_PENDING;
 }
 
-static NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp) { return AnswerLater(device, irp, AnswerRead); }
+static NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT device, PIRP irp) { return AnswerLater(device, irp, AnswerRead); }
 
-static NTSTATUS DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     /* The private code always answers at once: it is how a test ends the delay. */
     if (stack->Parameters.DeviceIoControl.IoControlCode == ZKUPTP_SIM_IOCTL) return AnswerControl(device, irp);

@@ -79,23 +79,21 @@ class FakeRwpPeer {
 public:
     using Script = std::function<std::vector<Bytes>(const RwpRequest& request, size_t index)>;
 
-    explicit FakeRwpPeer(Script script) : script_(std::move(script)) {
+    // `forged`, when given, answers each request first, from a socket of its own (another port):
+    // another host speaking in the server's name.
+    explicit FakeRwpPeer(Script script, Script forged = nullptr)
+        : script_(std::move(script)), forged_(std::move(forged)) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local = {};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-        int length = sizeof(local);
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
+        socket_ = BoundSocket(&port_);
+        if (forged_) forger_ = BoundSocket(nullptr);
         thread_ = std::thread([this] { Serve(); });
     }
     ~FakeRwpPeer() {
         stop_ = true;
         thread_.join();
         ::closesocket(socket_);
+        if (forger_ != INVALID_SOCKET) ::closesocket(forger_);
         WSACleanup();
     }
     FakeRwpPeer(const FakeRwpPeer&) = delete;
@@ -108,6 +106,22 @@ public:
     }
 
 private:
+    static SOCKET BoundSocket(uint16_t* port) {
+        SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        int length = sizeof(local);
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
+        if (port) *port = ntohs(local.sin_port);
+        return s;
+    }
+    static void SendAll(SOCKET s, const std::vector<Bytes>& replies, const sockaddr_in& to) {
+        for (const Bytes& reply : replies)
+            ::sendto(s, reinterpret_cast<const char*>(reply.data()), static_cast<int>(reply.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
     void Serve() {
         while (!stop_) {
             fd_set set;
@@ -128,15 +142,15 @@ private:
                 index = requests_.size();
                 requests_.push_back(request);
             }
-            for (const Bytes& reply : script_(request, index))
-                ::sendto(socket_, reinterpret_cast<const char*>(reply.data()),
-                         static_cast<int>(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                         fromLength);
+            if (forged_) SendAll(forger_, forged_(request, index), from);
+            SendAll(socket_, script_(request, index), from);
         }
     }
 
     Script script_;
+    Script forged_;
     SOCKET socket_ = INVALID_SOCKET;
+    SOCKET forger_ = INVALID_SOCKET;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;  // guards requests_

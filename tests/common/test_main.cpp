@@ -1,6 +1,7 @@
 // Entry point of the GoogleTest programs. Under ctest the output goes to a pipe, where the C
 // runtime buffers it; a crash would then lose every line. Standard output is unbuffered here,
 // and a crash is reported on standard error with its code and address before the program ends.
+// A case that skips itself fails the program, so no test passes by not running.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
+    // A skipped case proved nothing: the run must not count it as passed.
+    int skipped = ::testing::UnitTest::GetInstance()->skipped_test_count();
+    if (skipped > 0) {
+        std::printf("%d case(s) skipped: a skipped case fails the test\n", skipped);
+        result = 1;
+    }
     std::fflush(stdout);
     return result;
 }

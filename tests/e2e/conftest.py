@@ -43,6 +43,17 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def note_retry(what):
+    """Logs a retry where the run's summary counts it (tools/run-tests.sh prints them): a step
+    that passes only when repeated is a fault to find, not to hide."""
+    line = "retry: %s (%s)" % (what, os.environ.get("PYTEST_CURRENT_TEST", "?").split(" ")[0])
+    print(line, file=sys.stderr)
+    build_dir = os.environ.get("QZ_BUILD_DIR")
+    if build_dir:
+        with open(os.path.join(build_dir, "retries.log"), "a") as log:
+            log.write(line + "\n")
+
+
 def unique_name(prefix="qz"):
     return "%s_%d_%s" % (prefix, os.getpid(), uuid.uuid4().hex[:8])
 
@@ -195,7 +206,7 @@ def lan_run(args, **kwargs):
 def paths():
     build_dir = os.environ.get("QZ_BUILD_DIR")
     if not build_dir:
-        pytest.skip("QZ_BUILD_DIR is not set (run through ctest)")
+        pytest.fail("QZ_BUILD_DIR is not set: run through ctest (tools/test.sh)", pytrace=False)
     result = BuildPaths(build_dir)
     for required in (result.wine_run, result.harness, result.library):
         if not os.path.exists(required):
@@ -207,7 +218,7 @@ def paths():
 def lan_ns():
     name = os.environ.get("QZ_LAN_NS")
     if not name:
-        pytest.skip("QZ_LAN_NS is not set (run inside tools/testnet.sh)")
+        pytest.fail("QZ_LAN_NS is not set: the test needs the test network (run inside tools/testnet.sh)", pytrace=False)
     return name
 
 

@@ -37,8 +37,12 @@ def test_a_device_name_cannot_plant_a_section_for_another_device(lan_ns, harness
         ok(h.command("start mode=1 timer=60000 broad=0"))
         server = wait_servers(h, [EVIL])[EVIL]
         wait_until(h, lambda: devices_of(h, server))
-        (name,) = devices_of(h, server)
+        ((name, device),) = devices_of(h, server).items()
         assert "\r" not in name and "\n" not in name
+        # A device only seen leaves nothing in the store; its settings, once stored, bring its
+        # own section with its name.
+        assert [s for s in ini_sections(str(ini)) if s != "CONFIG"] == []
+        ok(h.command("setdeviceproperty %s property=2" % device["device"]))
         # The library's own section and the device's own: nothing else.
         sections = [s for s in ini_sections(str(ini)) if s != "CONFIG"]
         assert len(sections) == 1 and sections[0].startswith("0A5C0001&%s&1-1&Evil" % mac_text), sections
@@ -49,4 +53,4 @@ def test_a_device_name_cannot_plant_a_section_for_another_device(lan_ns, harness
         wait_until(h, lambda: "Victim" in devices_of(h, server))
         offers = [n for n in h.notifications("PNXN_DEVICE") if n["kind"] == PNXET_CONNECT]
         assert offers == []
-        assert victim_key in ini_sections(str(ini))
+        assert victim_key not in ini_sections(str(ini))

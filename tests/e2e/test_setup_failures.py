@@ -5,6 +5,7 @@ install did, drivers and their use counts included, it took back.
 """
 
 import os
+import re
 import shutil
 
 from test_setup_silent import PRODUCT_KEY, SERVICE, Setup, fresh_box, screen  # noqa: F401
@@ -36,6 +37,15 @@ def last_step_fails(text):
             .replace("FILE_013=", "FILE_014=Pnxmsg.ini;Files;\\Uninstall\\unflist.ini\r\nFILE_013="))
 
 
+DRIVERS_AGAIN = re.compile(r'\\windows\\inf\\zk\w+\.pnf$|\\control\\class\\.* "driverdatedata"$')
+
+
+def COPY_FAILS(text):
+    """A last file whose folder cannot be made (a file of the theme has its name): the copy fails
+    after every other file of the suite was written."""
+    return text.replace("FILE_013=", "FILE_014=Pnxmsg.ini;Files;\\Themes\\Quelbotheme.dll\r\nFILE_013=")
+
+
 def remove(*names):
     def edit(folder):
         for name in names:
@@ -58,13 +68,18 @@ CASES = [
      None, CHECK_FAILED, ["  [QuelboPlus] The uninstall records leave their folder: C:\\qz.ini"]),
     ("component_ini_leaves_its_folder", (), {"CopyFile.ini": lambda t: t.replace("INIFILE=Component.ini", "INIFILE=..\\Component.ini")},
      None, CHECK_FAILED, ["  [QuelboPlus] The uninstall records leave their folder: ..\\Component.ini"]),
+    ("folder_nearly_too_long", (), {"CopyFile.ini": lambda t: t.replace("INSTALL=Orvik\\Quelbo Plus", "INSTALL=" + LONG_FOLDER[:-5])},
+     None, CHECK_FAILED, ["  Source Check Error."]),
+    ("no_application_entry", (), {"CopyFile.ini": lambda t: t.replace("APP_00=", "APP_07=")}, None, NO_SCRIPT,
+     ["  There is no application to be installed."]),
+    ("component_ini_missing", (), {}, remove("Component.ini"), NO_SCRIPT, ["  The component INI is not found: Component.ini"]),
     ("medium \u65e5\u672c", (), {}, None, NO_SCRIPT, ["  The program's folder cannot be named in this system's code page."]),
     ("no_first_list_entry", (), {os.path.join("English", "Setup.ini"): lambda t: t.replace("LIST_00=", "LIST_07=")}, None, NO_SCRIPT,
      ["  There is no application to be installed."]),
     ("program_not_listed", (), {"Component.ini": lambda t: t.replace("EXECFILE=usbhelper.exe", "EXECFILE=unlisted.exe")},
      None, STEP_FAILED, ["[MessageBox] : MESSAGE_11(Helper)", "  Component Error.", UNDONE]),
-    ("program_file_missing", (), {}, remove("Files\\Pnxmsg.ini"), STEP_FAILED,
-     ["  Copy File Error.", UNDONE, "  Delete: C:\\Program Files\\Orvik\\Quelbo Plus\\QuelboZovu.exe (done)"]),
+    # A file missing from the setup folder is found before anything is taken down.
+    ("program_file_missing", (), {}, remove("Files\\Pnxmsg.ini"), CHECK_FAILED, ["  Source Check Error."]),
     ("list_cannot_reach_its_place", (), {"CopyFile.ini": last_step_fails}, None, STEP_FAILED,
      ["  Log File Error.", UNDONE, "  HLM Software\\Orvik\\Quelbo Plus\\*.*",
       "  Delete: HKEY_LOCAL_MACHINE\\Software\\QzShareE2E",
@@ -81,9 +96,36 @@ CASES = [
         "REGEX_00=", "REGEX_01=COMMON;HCU;\\;QzRootValueE2E;SZ;x\r\nREGEX_00=")}, None, STEP_FAILED,
      ["  --> Refused: a value at the root of a hive", "  Registry Entry Error.", UNDONE]),
     ("versioned_file_missing", (), {"CopyFile.ini": lambda t: t.replace(
-        "FILE_013=", "VERFILE_000=QzMissing.dll;Files;\\;FORCE\r\nFILE_013=")}, None, STEP_FAILED,
-     ["    --> Install Error(0x00000002)", "  Check File Error.", UNDONE]),
+        "FILE_013=", "VERFILE_000=QzMissing.dll;Files;\\;FORCE\r\nFILE_013=")}, None, CHECK_FAILED,
+     ["  Source Check Error."]),
+    # A copy that fails after the files before it were copied: all is taken back.
+    ("copy_fails_midway", (), {"CopyFile.ini": COPY_FAILS}, None, STEP_FAILED,
+     ["    --> Copy Error(0x00000003)", "  Copy File Error.", UNDONE,
+      "  Delete: C:\\Program Files\\Orvik\\Quelbo Plus\\QuelboZovu.exe (done)"]),
 ]
+
+# Every folder a script or a switch names, set to a path that climbs, an absolute one and a
+# device one: the setup stops with the check's code before anything changes and names it.
+MESSAGE_INI = os.path.join("English", "Setup.ini")
+PLACES = {"climbing": "..\\..\\windows\\qz_c", "absolute": "C:\\windows\\qz_a", "device": "\\\\?\\C:\\windows\\qz_d"}
+FOLDER_FIELDS = [
+    ("install", (), lambda bad: {"CopyFile.ini": lambda t: t.replace("INSTALL=Orvik\\Quelbo Plus", "INSTALL=" + bad)},
+     "  [FOLDER] INSTALL leaves its folder: "),
+    ("message_install", (), lambda bad: {MESSAGE_INI: lambda t: t.replace(
+        "[QuelboPlus_UNINSTLOG]", "[FOLDER]\r\nINSTALL=" + bad + "\r\n\r\n[QuelboPlus_UNINSTLOG]")},
+     "  [FOLDER] INSTALL leaves its folder: "),
+    ("sub_folder", (), lambda bad: {"CopyFile.ini": lambda t: t.replace("FOLDER_00=\\", "FOLDER_00=" + bad)},
+     "  [FOLDER] FOLDER_00 leaves its folder: "),
+    ("language_switch", ("-L%s",), lambda bad: {}, "  The language folder leaves its folder: "),
+    ("language_entry", (), lambda bad: {"Language.ini": lambda t: t.replace(
+        "LANG_00=English;English;0901", "LANG_00=English;English;0901\r\nLANG_01=Other;" + bad + ";0c07")},
+     "  [LANGUAGE] LANG_01 leaves its folder: "),
+    ("menu_group", (), lambda bad: {MESSAGE_INI: lambda t: t.replace("MENU_03=Quelbo Plus", "MENU_03=" + bad)},
+     "  The Start-menu folder leaves its folder: "),
+]
+CASES += [("%s_%s" % (field, kind), tuple(s % bad for s in switches), edits(bad), None, CHECK_FAILED,
+           [line + bad, "  Check Before Starting Error." if field != "language_switch" else line + bad])
+          for field, switches, edits, line in FOLDER_FIELDS for kind, bad in PLACES.items()]
 
 
 @pytest.fixture(scope="module")
@@ -196,3 +238,51 @@ def test_install_without_arp_entry_is_removed_whole(box, before):
     assert "  HKEY_LOCAL_MACHINE, " + entry in removal.log()
     assert rig.reg(box, "query", "HKLM\\" + entry)[0] != 0
     assert not os.path.exists(box.installed())
+
+
+# A reinstall that fails at each of its steps in turn: name, {script file: edit(text)},
+# edit(folder) of the copy, the log line of the failed step.
+REINSTALL_FAILURES = [
+    ("drivers", {}, remove("Drivers\\zkspe\\zkspe.inf"), "  Component Error."),
+    ("copy", {"CopyFile.ini": COPY_FAILS}, None, "  Copy File Error."),
+    ("versioned_copy", {"CopyFile.ini": lambda t: t.replace(
+        "FILE_013=", "VERFILE_000=Pnxmsg.ini;Files;\\Themes\\Quelbotheme.dll;FORCE\r\nFILE_013=")}, None,
+     "  Check File Error."),
+    ("registry_entries", {"CopyFile.ini": lambda t: t.replace(
+        "REGEX_00=", "REGEX_01=COMMON;HCU;\\;QzRootValueE2E;SZ;x\r\nREGEX_00=")}, None, "  Registry Entry Error."),
+]
+
+
+def service_runs(box):
+    return "RUNNING" in box.run("sc", "query", SERVICE).stdout.decode("latin-1")
+
+
+def test_failed_reinstall_gives_back_the_suite(box, before):
+    """A reinstall over the suite that fails at each of its steps in turn, after it took the
+    helper service down and wrote over the files: each time the service runs again and every
+    file, key and shortcut is as the first install left it."""
+    run = Setup(box, os.path.join(box.root, "setup"), ("-k", "-Dlog"))
+    assert run.wait(180) == 0, run.log()
+    rig.wait_for(lambda: service_runs(box), timeout=60)
+    installed = Snapshot(box)
+    messages = open(box.installed("Pnxmsg.ini"), "rb").read()
+    for name, edits, change, line in REINSTALL_FAILURES:
+        folder = edited_copy(box, "reinstall_" + name, edits)
+        if change:
+            change(folder)
+        with open(os.path.join(folder, "Files", "Pnxmsg.ini"), "ab") as f:
+            f.write(b"\r\n; a newer copy\r\n")
+        again = Setup(box, folder, ("-k", "-Dlog"))
+        assert again.wait(180) == STEP_FAILED, (name, again.log())
+        log = again.log()
+        for expected in (line, UNDONE, "[QuelboPlus] Installed before: given back."):
+            assert expected in log, (name, expected, log)
+        assert open(box.installed("Pnxmsg.ini"), "rb").read() == messages, name
+        rig.wait_for(lambda: service_runs(box), timeout=60)
+        # The drivers were installed again from the same packages: their caches were written anew.
+        differences = installed.differences(Snapshot(box))
+        left = [d for d in not_scheduled(differences, box, scheduled_deletions(installed)) if not DRIVERS_AGAIN.search(d[1])]
+        assert_only_known_left(differences, left)
+    removal = Uninstaller(box, ("-s", "-t", "-dlog"))
+    assert removal.proc.wait(timeout=180) == 0, removal.log()
+    assert "  Finish !!" in removal.wait_for_stage_two()

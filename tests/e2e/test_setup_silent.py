@@ -11,6 +11,7 @@ import configparser
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -251,6 +252,28 @@ def test_silent_install_end_to_end(box, staged):
     check_installed_suite(box, run)
 
 
+def link_arguments(path):
+    """The arguments a shell link file gives its target (the string data after the header)."""
+    data = open(path, "rb").read()
+    flags = struct.unpack_from("<I", data, 0x14)[0]
+    at = 0x4C
+    if flags & 0x1:  # target id list
+        at += 2 + struct.unpack_from("<H", data, at)[0]
+    if flags & 0x2:  # link info
+        at += struct.unpack_from("<I", data, at)[0]
+    wide = 2 if flags & 0x80 else 1
+    for bit in (0x4, 0x8, 0x10, 0x20):  # name, relative path, working folder, arguments
+        if not flags & bit:
+            continue
+        count = struct.unpack_from("<H", data, at)[0]
+        # Some writers count a closing null character as well.
+        text = data[at + 2:at + 2 + count * wide].decode("utf-16-le" if wide == 2 else "latin-1").split("\0")[0]
+        at += 2 + count * wide
+        if bit == 0x20:
+            return text
+    return ""
+
+
 def check_installed_suite(box, run):
     """Everything a finished install leaves, checked from Linux."""
     for name in ("QuelboZovu.exe", "Pnxscapi.dll", "Pnxmsg.ini", "usbhelper.exe", "Component.ini",
@@ -261,6 +284,10 @@ def check_installed_suite(box, run):
     assert os.path.isfile(os.path.join(programs, "Quelbo Plus", "Quelbo Plus.lnk"))
     assert os.path.isfile(os.path.join(programs, "StartUp", "Quelbo Plus.lnk"))
     assert os.path.isfile(box.drive_c("users", "Public", "Desktop", "Quelbo Plus.lnk"))
+    # No shortcut asks for a restart: the removal restarts Windows only when a step needs it.
+    menu = os.path.join(programs, "Quelbo Plus")
+    assert {name: link_arguments(os.path.join(menu, name)) for name in os.listdir(menu)} == {
+        "Quelbo Plus.lnk": "", "Uninstall Quelbo Plus.lnk": ""}
 
     records = list_ini(box)
     for section in ("FILE", "PATH", "UNINSTALL", "SHORTCUT", "COMPONENT", "APPLICATION"):

@@ -19,7 +19,8 @@ TITLE = "Quelbo Plus Setup"
 NEXT, BACK, CANCEL = 1069, 1068, 2
 # The control that only its page has.
 PAGES = {1073: "language", 1078: "welcome", 1077: "license", 1057: "applications", 1018: "folder",
-         1092: "startmenu", 1086: "check", 1019: "install", 1083: "finish", 1099: "restart"}
+         1092: "startmenu", 1086: "check", 1019: "install", 1104: "connect", 1101: "printers", 1083: "finish",
+         1099: "restart"}
 DEFAULT_FOLDER = "C:\\Program Files\\Orvik\\Quelbo Plus"
 
 

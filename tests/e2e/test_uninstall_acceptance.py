@@ -15,7 +15,7 @@ import subprocess
 
 import pytest
 
-from conftest import REPO_DIR, wine_path
+from conftest import REPO_DIR, note_retry, wine_path
 from test_setup_silent import INSTALL, FreshPrefix, Setup
 import utility_rig as rig
 
@@ -62,7 +62,8 @@ class Snapshot:
                 if rel == "." and (name in REG_FILES or name.startswith(".")) or os.path.islink(path):
                     continue
                 info = os.lstat(path)
-                self.files[self._key(rel, name)] = (info.st_size, info.st_mtime_ns)
+                # In the 100 ns steps Windows keeps: a file put back with its time is unchanged.
+                self.files[self._key(rel, name)] = (info.st_size, info.st_mtime_ns // 100)
         self.registry = {}
         for name, root in REG_FILES.items():
             self.registry.update(read_reg_file(os.path.join(box.prefix, name), root))
@@ -127,7 +128,9 @@ def start_session(box):
     start the desktop (a loaded machine takes longer) and gets no window; and a session whose
     last program ends takes its desktop down while the next program starts."""
     gui = rig.Gui(box, "notepad.exe")
-    for _ in range(3):  # a window refused while the desktop starts: the desktop is there next time
+    for attempt in range(3):  # a window refused while the desktop starts: the desktop is there next time
+        if attempt:
+            note_retry("the session's desktop refused the first window; Notepad is started again")
         box.run("cmd", "/c", "start", "/min", "notepad", timeout=300)
         if gui("find", "Notepad", "*", 30000)["ok"]:
             return

@@ -19,8 +19,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "guidriver"))
 
 import utility_rig as rig  # noqa: E402
 
-SERVER, THIS_PC = "10.77.0.47", "10.77.0.1"
-NAME, PRINTER = "R&D Label & Co", "Layout Printer"
+SERVER, THIS_PC, OTHER_PC = "10.77.0.47", "10.77.0.1", "10.77.0.53"
+NAME, PRINTER, SHARED = "R&D Label & Co", "Layout Printer", "Shared Scanner"
 LIST, CONNECT, DISCONNECT, PROPERTY, OPTION, APPLY = 1082, 1019, 1020, 1018, 1021, 1025
 ABOUT_COMMAND, ABOUT_TEXT, TAB = 0x825B, 1054, 1095
 TCM_SETCURFOCUS = 0x1330
@@ -52,6 +52,9 @@ def shown(request, paths, lan_ns):
         sim.identity(SERVER, host="LAB-LAYOUT", model="QZ-7000")
         sim.plug(SERVER, name=NAME, port="1", location="1-1", interfaces=[[8, 6]])
         sim.plug(SERVER, name=PRINTER, port="2", location="1-2", interfaces=[[7, 1]])
+        # In use by a PC where nobody answers: its request toast says so after 5 s.
+        shared = sim.plug(SERVER, name=SHARED, port="3", location="1-3", interfaces=[[6, 1]])
+        sim.give_device(SERVER, shared, address=OTHER_PC, name="other-pc")
         utility = rig.Utility(paths, ["-dlog", "-m"], exe=install_copy(paths, folder, request.param == "rtl"))
         try:
             yield request.param, rig.Gui(paths), sim
@@ -109,7 +112,7 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
     dialog = gui.must("dialog", LIST, 60000)
     names = lambda: {r["name"]: i for i, r in enumerate(gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"])
                      if "name" in r}
-    rig.wait_for(lambda: {NAME, PRINTER} <= set(names()), timeout=60, seen=names)
+    rig.wait_for(lambda: {NAME, PRINTER, SHARED} <= set(names()), timeout=60, seen=names)
     offered_printer_setup_closed(gui)
     problems = {"main": outside(gui, dialog)}
     gui.screenshot_png(os.path.join(shots, "main_%s.png" % mode), dialog["rect"])
@@ -145,12 +148,62 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
     confirm = gui.must("dialog", CONFIRM_TEXT, 30000)
     text = gui.children(confirm["hwnd"])[CONFIRM_TEXT]
     gui.screenshot_png(os.path.join(shots, "permit_%s.png" % mode), confirm["rect"])
+    assert outside(gui, confirm) == []
     assert NAME in text["text"] and text["style"] & SS_NOPREFIX, text
     # Right to left, the icon stands right of the text and Yes right of No.
     icon, yes, no = (gui.children(confirm["hwnd"])[i]["rect"][0] for i in (1040, 1, 2))
     assert (icon > text["rect"][0], yes > no) == ((True, True) if mode == "rtl" else (False, False))
     gui.must("press", confirm["hwnd"], 2)
     gui.must("gone", confirm["hwnd"], 10000)
+
+    toast_is_its_twin_mirrored(gui, dialog, names()[SHARED], mode, shots)
+
+
+TOAST, REQUEST, TOAST_MESSAGE, TOAST_BUTTONS = "Request to use a device", 1023, 1111, (1030, 1029, 2)
+_toasts = {}  # the left-to-right toast, which the right-to-left run compares with
+
+
+def in_text_area(x, y, width):
+    """The toast's title, message and lower text areas (left-to-right client coordinates), with
+    a pixel of margin: the texts read the same either way, and are not compared."""
+    return (38 <= y < 157 and 93 <= x < width - 13) or (153 <= y < 200 and 23 <= x < width - 13)
+
+
+def toast_is_its_twin_mirrored(gui, dialog, row, mode, shots):
+    """The request toast right to left is its left-to-right twin mirrored once: the artwork, the
+    program icon, the places of the texts and of the buttons."""
+    gui.must("selectonly", dialog["hwnd"], LIST, row)
+    gui.must("post", dialog["hwnd"], rig.WM_COMMAND, REQUEST, 0)
+    hwnd = gui.must("wait", "#32770", TOAST, 20000)["hwnd"]
+    rig.wait_for(lambda: "does not answer" in gui.must("text", hwnd, TOAST_MESSAGE)["text"], timeout=60)
+    toast = rig.wait_for(lambda: (lambda t: t if t["visible"] else None)(gui.must("find", "#32770", TOAST, 5000)))
+    client = toast["client"]
+    left, right = sorted((client[0], client[2]))
+    width = right - left
+    pixels = gui.screenshot_rows([left, client[1], right, client[3]])
+    rig.write_png(pixels, os.path.join(shots, "request_toast_%s.png" % mode))
+    buttons = {i: c["rect"] for i, c in gui.children(hwnd).items() if i in TOAST_BUTTONS and c["visible"]}
+    buttons = {i: (r[0] - left, r[1] - client[1], r[2] - left, r[3] - client[1]) for i, r in buttons.items()}
+    gui.must("press", hwnd, 2)
+    gui.must("gone", hwnd, 10000)
+    if mode == "ltr":
+        _toasts["ltr"] = (pixels, width, buttons)
+        return
+    assert "ltr" in _toasts, "the left-to-right run comes first"
+    twin, twin_width, twin_buttons = _toasts["ltr"]
+    assert (width, len(pixels)) == (twin_width, len(twin)), "the two toasts differ in size"
+    assert buttons == {i: (width - r[2], r[1], width - r[0], r[3]) for i, r in twin_buttons.items()}, \
+        (buttons, twin_buttons)
+    mirrored = [b"".join(row[x * 3:x * 3 + 3] for x in reversed(range(width))) for row in pixels]
+
+    def compared(x, y):
+        return not in_text_area(x, y, width) and \
+            not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in twin_buttons.values())
+    differ = [(x, y) for y in range(len(twin)) for x in range(width)
+              if compared(x, y) and mirrored[y][x * 3:x * 3 + 3] != twin[y][x * 3:x * 3 + 3]]
+    if differ:
+        rig.write_png(mirrored, os.path.join(shots, "request_toast_rtl_mirrored.png"))
+    assert len(differ) <= 20, "%d pixels differ from the left-to-right toast, e.g. %r" % (len(differ), differ[:10])
 
 
 def without_bitmaps(path):
@@ -211,8 +264,8 @@ def blank_buttons(gui, dialog):
     return found
 
 
-# A theme without bitmaps gives plain push buttons labelled with their tips; a theme without
-# its entry points stops the utility with a message that names it; a message file without
+# A theme without bitmaps gives plain push buttons labelled with their commands' names; a theme
+# without its entry points stops the utility with a message that names it; a message file without
 # button texts gives the program's own labels.
 @pytest.mark.parametrize("broken, file", [("bitmaps", ("Themes", "Quelbotheme.dll")),
                                           ("exports", ("Themes", "Quelbotheme.dll")),
@@ -233,7 +286,8 @@ def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, br
         try:
             if broken == "exports":
                 box = gui.message_box(60000)
-                assert box["text"].startswith("Quelbotheme.dll could not be found."), box
+                # The file is there: the message says what is wrong with it.
+                assert box["text"].startswith("Quelbotheme.dll is damaged or is not a theme"), box
                 gui.answer(box)
                 assert utility.wait(30) == 10  # the stop is not reported as success
                 return
@@ -245,6 +299,10 @@ def test_broken_resources_give_a_usable_dialog_or_a_clear_stop(paths, lan_ns, br
                            if c["class"] == "Button" and 1018 <= c["id"] <= 1024}
                 assert len(buttons) == 7 and all(b["text"] and b["style"] & 0xF != 0xB
                                                  for b in buttons.values()), buttons
+                # Labelled with the commands' names, which fit, not with the long tips.
+                assert {b["text"] for b in buttons.values()} == {
+                    "Re&fresh", "&Help", "&Options...", "&Connect", "&Disconnect", "&Properties",
+                    "&Request release"}, buttons
                 return
             rows = lambda: [r for r in gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"] if "name" in r]
             rig.wait_for(lambda: [r for r in rows() if r["name"] == NAME], timeout=60, seen=rows)
@@ -397,6 +455,9 @@ def test_pages_fit_their_texts_and_help_stays_pressed_while_open(paths, lan_ns):
         sim.identity(SERVER, host="LAB-FITTING", model="QZ-7000")
         sim.plug(SERVER, name=NAME, port="1", location="1-1", interfaces=[[8, 6]])
         sim.plug(SERVER, name=PRINTER, port="2", location="1-2", interfaces=[[7, 1]])
+        # In use by a PC where nobody answers: its request toast says so after 5 s.
+        shared = sim.plug(SERVER, name=SHARED, port="3", location="1-3", interfaces=[[6, 1]])
+        sim.give_device(SERVER, shared, address=OTHER_PC, name="other-pc")
         exe = install_copy(paths, folder, False)
         set_texts(os.path.join(folder, "Pnxmsg.ini"), LONG_TEXTS)
         utility = rig.Utility(paths, ["-dlog", "-m"], exe=exe)
@@ -405,7 +466,7 @@ def test_pages_fit_their_texts_and_help_stays_pressed_while_open(paths, lan_ns):
             main = gui.must("dialog", LIST, 60000)
             names = lambda: {r["name"]: i for i, r in enumerate(gui.must("rows", main["hwnd"], LIST)["list"]["rows"])
                              if "name" in r}
-            rig.wait_for(lambda: {NAME, PRINTER} <= set(names()), timeout=60, seen=names)
+            rig.wait_for(lambda: {NAME, PRINTER, SHARED} <= set(names()), timeout=60, seen=names)
             offered_printer_setup_closed(gui)
             seen = {check.__name__: check(gui, main, names()) for check in FITTING}
             wanted = {name: {key: True for key in value} for name, value in seen.items()}

@@ -148,7 +148,7 @@ class Peer:
 def world(paths):
     lan_ns = os.environ.get("QZ_LAN_NS")
     if not lan_ns:
-        pytest.skip("QZ_LAN_NS is not set (run inside tools/testnet.sh)")
+        pytest.fail("QZ_LAN_NS is not set: the test needs the test network (run inside tools/testnet.sh)", pytrace=False)
     rig.fresh_prefix(paths)
     option = rig.OPTION_KEY + r"\Option"
     rig.reg(paths, "add", option, "/v", "PermitMessage", "/t", "REG_BINARY", "/d", "00", "/f")
@@ -323,9 +323,23 @@ def test_the_holder_answers_through_its_toast(paths, world):
                   locations=asked["locations"])
     asker, third = Peer(ASKER), Peer(THIRD)
     try:
-        # A request for an unknown device is answered at once.
-        asker.send(build(SRU["REQUEST"], **dict(record, name=b"Nothing Here"), pc=b"asker-one"))
-        asker.expect("NOT_FOUND")
+        # A request for an unknown device is answered at once, also after each road of session
+        # changes that ends in an active session (the unlock of a locked screen, a console user
+        # back through a remote connection, a console disconnect and connect without an unlock
+        # and then a lock and unlock, a user switch and back).
+        server = gui.must("find", *SERVER_WINDOW, 5000)["hwnd"]
+        for road in ((), (WTS_SESSION_LOCK, WTS_SESSION_UNLOCK),
+                     (WTS_CONSOLE_DISCONNECT, WTS_REMOTE_CONNECT, WTS_SESSION_UNLOCK),
+                     (WTS_CONSOLE_DISCONNECT, WTS_CONSOLE_CONNECT, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK),
+                     (WTS_REMOTE_DISCONNECT, WTS_CONSOLE_CONNECT),
+                     (WTS_SESSION_LOCK, WTS_CONSOLE_DISCONNECT, WTS_CONSOLE_CONNECT, WTS_SESSION_UNLOCK)):
+            for event in road:
+                gui.must("send", server, WM_WTSSESSION_CHANGE, event, 1)
+            asker.send(build(SRU["REQUEST"], **dict(record, name=b"Nothing Here"), pc=b"asker-one"))
+            try:
+                asker.expect("NOT_FOUND", timeout=20)
+            except queue.Empty:
+                raise AssertionError("no answer after the session changes %r" % (road,))
 
         # The answer toast; a third PC is told busy and changes nothing; No refuses.
         asker.send(build(SRU["REQUEST"], **record, pc=b"asker-one"))
@@ -538,6 +552,7 @@ PC_B_NAME = "QZ-PC-B"
 SERVER_WINDOW = ("PNX.REQUEST.USE.CLASS.C094.Quelbo Plus", "PNX.REQUEST.SERVER.C094.Quelbo Plus")
 CLIENT_WINDOW = ("PNX.REQUEST.USE.CLASS.C094.Quelbo Plus", "PNX.REQUEST.CLIENT.C094.Quelbo Plus")
 WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK = 0x02B1, 7, 8
+WTS_CONSOLE_CONNECT, WTS_CONSOLE_DISCONNECT, WTS_REMOTE_CONNECT, WTS_REMOTE_DISCONNECT = 1, 2, 3, 4
 
 
 def sh(*args):

@@ -311,6 +311,9 @@ def road(paths, gui, sim, views, tray, shell):
     views.command(STORAGE_REMOVE)
     confirm = rig.wait_for(lambda: (lambda w: w if w.get("ok") and w["hwnd"] != views.dialog else None)(
         gui("wait", "#32770", rig.TITLE, 2000)), timeout=90)
+    # The question names a share, not their storage "USB1".
+    question = gui.children(confirm["hwnd"])[1053]["text"]
+    assert ("Docs" in question or "Music" in question) and "USB1" not in question, question
     gui.must("press", confirm["hwnd"], 1)  # yes, remove it
     rig.wait_for(lambda: sim.safe_removes(DISK, since=mark), timeout=60)
     removes = sim.safe_removes(DISK, since=mark)

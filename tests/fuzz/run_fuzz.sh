@@ -22,9 +22,19 @@ declare -A sources=(
   [storage_rows]="$root/client/storage/storage_list_parse.cpp $root/client/storage/storage_rows.cpp"
   [store_text]="$root/client/devices/usb_device_info.cpp $here/device_heap_native.cpp"
   [pipe_record]="$root/helper/pipe_request.cpp"
+  [safe_format]=""
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
+  [message_ini]=""
+  [setup_script]="$root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
+  [uninstall_list]="$root/setupcommon/recorded_registry.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
+  [settings]=""
+  [command_line]="$here/command_line_setup_check.cpp $root/uninstall/command_line.cpp $root/utility/app/start/command_line.cpp $root/setup/setup_settings.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $here/win/install_tools_stand_in.cpp"
 )
+# Targets of the install tools' code, which is written against windows.h: they build with the
+# stand-ins of tests/fuzz/win (an INI in memory, failing registry and file calls).
+declare -A on_windows_stand_ins=([setup_script]=1 [uninstall_list]=1 [command_line]=1 [settings]=1)
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
+command -v clang++ >/dev/null || { echo "clang++ not found: the fuzz target cannot be built (apt-get install clang)" >&2; exit 1; }
 
 if [ -n "${QZ_BUILD_DIR:-}" ]; then
   work="$QZ_BUILD_DIR/fuzz"
@@ -41,9 +51,13 @@ for layer in "$root"/client/*/; do client_includes+=(-I"${layer%/}"); done
 # The utility's program the same way.
 app_includes=(-I"$root/utility/app")
 for layer in "$root"/utility/app/*/; do app_includes+=(-I"${layer%/}"); done
+stand_ins=()
+if [ -n "${on_windows_stand_ins[$target]:-}" ]; then
+  stand_ins=(-I"$here/win" -I"$root/setupcommon" -I"$root/setup" -Wno-ignored-attributes "$here/win/win_stand_in.cpp" "$here/win/setup_log_stand_in.cpp")
+fi
 # shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  "${client_includes[@]}" -I"$root/utility/toolkit" -I"$root/common" -I"$root/setupcommon" -I"$root/helper" "${app_includes[@]}" "$here/${target}_fuzz.cpp" ${sources[$target]} -o "$binary"
+  "${stand_ins[@]}" "${client_includes[@]}" -I"$root/utility/toolkit" -I"$root/common" -I"$root/setupcommon" -I"$root/helper" "${app_includes[@]}" -I"$here" "$here/${target}_fuzz.cpp" ${sources[$target]} -o "$binary"
 
 corpus="$work/corpus_$target"
 rm -rf "$corpus"

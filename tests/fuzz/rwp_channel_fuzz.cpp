@@ -1,7 +1,8 @@
 // Feeds arbitrary datagram sequences to a reassembling stream with a growing reply buffer, as a
 // monitor channel runs it: the buffer grows with the reply up to the reassembly size, a
 // complete reply is read and the next request built, and a request may be asked again while
-// its reply is under way (the time-out's retry).
+// its reply is under way (the time-out's retry). A fragment taken starts where the reply so far
+// ends and lands unchanged.
 //
 // Input: one byte of set-up (its low two bits pick the growth limit), then datagrams
 // (datagram_input.h). A length with its top bit set asks the request again before the
@@ -14,6 +15,7 @@
 #include "fuzz_check.h"
 #include "datagram_input.h"
 #include "rwp_stream.h"
+#include "taken_fragment.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(stream.ReceivedLength() <= store.size());
         Check(store.empty() ? stream.ReplyBuffer() == nullptr : stream.ReplyBuffer() == store.data());
         if (result != kRwpParsed && result != kRwpComplete) Check(stream.ReceivedLength() == receivedBefore);
+        if (result == kRwpParsed) CheckTakenFragment(datagram, receivedBefore, stream.ReceivedLength(), store.data());
         if (result == kRwpComplete) {
             ReadReply(stream, store);
             Check(stream.BuildRequest("GET USB_DEVICE_LIST_EX_II", nullptr, 0));

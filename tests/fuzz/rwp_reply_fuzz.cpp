@@ -3,7 +3,8 @@
 // Input: one byte of set-up (bit 0: no reply buffer; bits 1-2: reply buffer size), then
 // datagrams, each a 2-byte big-endian length followed by that many bytes (the last one takes
 // what is left). Each datagram goes to ParseReply after a type-1 request was built; a
-// complete reply starts a new request, as a monitor channel does.
+// complete reply starts a new request, as a monitor channel does. A fragment taken starts where
+// the reply so far ends and lands unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "fuzz_check.h"
 #include "datagram_input.h"
 #include "rwp_stream.h"
+#include "taken_fragment.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(stream.ReceivedLength() == receivedBefore);
         if (result == kRwpParsed) {
             Check(stream.SendLength() == rwp::kHeaderSize);
-            Check(stream.ReceivedLength() >= receivedBefore);
+            CheckTakenFragment(datagram, receivedBefore, stream.ReceivedLength(), noBuffer ? nullptr : reply.data());
         }
         if (result == kRwpComplete) Check(stream.BuildRequest("GET STORAGE_LIST", nullptr, 0));
     }

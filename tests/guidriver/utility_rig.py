@@ -61,23 +61,43 @@ class Gui:
         os.remove(bmp)
         write_png_from_bmp(data, path, rect)
 
+    def screenshot_rows(self, rect):
+        """The part `rect` of the screen as rows of RGB bytes (top row first)."""
+        bmp = os.path.join(self.paths.build, "screen_%d.bmp" % os.getpid())
+        self.must("screenshot", bmp)
+        with open(bmp, "rb") as f:
+            data = f.read()
+        os.remove(bmp)
+        return bmp_rows(data, rect)
 
-def write_png_from_bmp(data, path, rect=None):
-    """A 24-bit bottom-up BMP (or the part `rect` of it) as an RGB PNG, standard library only."""
+
+def bmp_rows(data, rect=None):
+    """A 24-bit bottom-up BMP (or the part `rect` of it) as rows of RGB bytes, top row first."""
     offset, = struct.unpack_from("<I", data, 10)
     full_width, full_height = struct.unpack_from("<ii", data, 18)
     stride = (full_width * 3 + 3) & ~3
     left, top, right, bottom = rect or (0, 0, full_width, full_height)
     left, top = max(0, left), max(0, top)
     right, bottom = min(full_width, right), min(full_height, bottom)
-    width, height = right - left, bottom - top
     rows = []
     for y in range(top, bottom):
         start = offset + (full_height - 1 - y) * stride + left * 3
-        row = data[start: start + width * 3]
+        row = data[start: start + (right - left) * 3]
         rgb = bytearray(len(row))
         rgb[0::3], rgb[1::3], rgb[2::3] = row[2::3], row[1::3], row[0::3]
-        rows.append(b"\x00" + bytes(rgb))
+        rows.append(bytes(rgb))
+    return rows
+
+
+def write_png_from_bmp(data, path, rect=None):
+    """A 24-bit bottom-up BMP (or the part `rect` of it) as an RGB PNG, standard library only."""
+    write_png(bmp_rows(data, rect), path)
+
+
+def write_png(rows, path):
+    """Rows of RGB bytes as a PNG."""
+    width, height = (len(rows[0]) // 3 if rows else 0), len(rows)
+    rows = [b"\x00" + row for row in rows]
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))

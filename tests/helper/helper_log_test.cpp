@@ -23,9 +23,9 @@ std::string ReadText(const std::string& path) {
 TEST(HelperLog, ALogPastItsBoundBecomesThePreviousOne) {
     std::string path = helper_test::TempPath(helper_test::UniqueName("qzhelperlog_") + ".log");
     helper_test::WriteTextFile(path, "the squatter line\r\n" + std::string(1 << 20, 'x'));
-    SetHelperLogFile(path);
+    SetHelperLogFile(helper_test::TestPrinter::Wide(path));
     HelperLog("a new line");
-    SetHelperLogFile("");
+    SetHelperLogFile(L"");
     EXPECT_EQ(ReadText(path + ".old").rfind("the squatter line", 0), 0u);
     std::string now = ReadText(path);
     EXPECT_NE(now.find("a new line"), std::string::npos);
@@ -49,9 +49,9 @@ TEST(HelperLog, NothingIsWrittenThroughWhatLiesAtTheLogsPath) {
         helper_test::WriteTextFile(target, "keep");
         std::string log = helper_test::TempPath(helper_test::UniqueName("qzhelperlog_") + ".log");
         ASSERT_TRUE(c.put(log)) << c.what;
-        SetHelperLogFile(log);
+        SetHelperLogFile(helper_test::TestPrinter::Wide(log));
         HelperLog("a line");
-        SetHelperLogFile("");
+        SetHelperLogFile(L"");
         EXPECT_EQ(ReadText(target), "keep") << c.what;
         RemoveDirectoryA(log.c_str());
         DeleteFileA(log.c_str());

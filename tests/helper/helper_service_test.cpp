@@ -333,64 +333,83 @@ TEST(HelperService, MarksAndClearsPrintersOfTheLibrarysPairs) {
 
 // A printer's own comment is kept while the service marks it and comes back whichever way the
 // mark goes: the pair's removal, the library's clear record, the service's stop, or the next
-// start after the service was killed. An administrator's change made while it is marked is
-// what comes back.
+// start after the service was killed, deleted and installed again. An administrator's change
+// made while it is marked is what comes back. Comments an older service kept in its service key
+// come back too.
 TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
     const std::string text = IniComment();
     ASSERT_FALSE(text.empty());
     TestPrinter printer(UniqueName("QZHN") + ":", "admin note");
-    ASSERT_TRUE(printer.ok());
+    TestPrinter older(UniqueName("QZHO") + ":", "");  // marked by an older service, below
+    ASSERT_TRUE(printer.ok() && older.ok());
     const char* port = printer.port().c_str();
-    InstalledService service;
-    ASSERT_NE(service.get(), nullptr) << GetLastError();
-    ASSERT_TRUE(service.StartServing()) << GetLastError();
-    ASSERT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
-
     auto marked = [&] { return WaitFor([&] { return printer.Comment() == text; }); };
     auto restored = [&](const char* comment) { return WaitFor([&] { return printer.Comment() == comment; }); };
-    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
-    EXPECT_TRUE(marked());
-    EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
-    EXPECT_TRUE(restored("admin note")) << printer.Comment();
-
-    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
-    EXPECT_TRUE(marked());
-    EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
-    EXPECT_TRUE(restored("admin note")) << printer.Comment();
-
-    // A pair sent again while listed changes nothing and wakes nobody: the comment an
-    // administrator set meanwhile stays until the next round.
-    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
-    EXPECT_TRUE(marked());
-    ASSERT_TRUE(SetComment(printer, "admin note 2"));
-    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
-    Sleep(1500);
-    EXPECT_EQ(printer.Comment(), "admin note 2");
-    // The removal of a pair the printer no longer shows the mark of leaves its comment.
-    EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
-    Sleep(1000);
-    EXPECT_EQ(printer.Comment(), "admin note 2");
-
-    ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
-    EXPECT_TRUE(marked());
-    SERVICE_STATUS status = {};
-    EXPECT_TRUE(ControlService(service.get(), SERVICE_CONTROL_STOP, &status));
-    EXPECT_TRUE(WaitFor([&] { return ServiceState(service.get()) == SERVICE_STOPPED; }, 15000));
-    EXPECT_EQ(printer.Comment(), "admin note 2");
-
     {
-        InstalledService killed("QZ Helper Kill Test");
+        InstalledService service;
+        ASSERT_NE(service.get(), nullptr) << GetLastError();
+        ASSERT_TRUE(service.StartServing()) << GetLastError();
+        ASSERT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
+
+        ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
+        EXPECT_TRUE(restored("admin note")) << printer.Comment();
+
+        ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(HelperPipeSend(kHelperPipeRemoveAll, "Dummy", "Dummy"), 1);
+        EXPECT_TRUE(restored("admin note")) << printer.Comment();
+
+        // A pair sent again while listed changes nothing and wakes nobody: the comment an
+        // administrator set meanwhile stays until the next round.
+        ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        EXPECT_TRUE(marked());
+        ASSERT_TRUE(SetComment(printer, "admin note 2"));
+        ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        Sleep(1500);
+        EXPECT_EQ(printer.Comment(), "admin note 2");
+        // The removal of a pair the printer no longer shows the mark of leaves its comment.
+        EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
+        Sleep(1000);
+        EXPECT_EQ(printer.Comment(), "admin note 2");
+
+        ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        EXPECT_TRUE(marked());
+        SERVICE_STATUS status = {};
+        EXPECT_TRUE(ControlService(service.get(), SERVICE_CONTROL_STOP, &status));
+        EXPECT_TRUE(WaitFor([&] { return ServiceState(service.get()) == SERVICE_STOPPED; }, 15000));
+        EXPECT_EQ(printer.Comment(), "admin note 2");
+    }
+    {
+        InstalledService killed;
         ASSERT_TRUE(killed.StartServing()) << GetLastError();
         ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
         EXPECT_TRUE(marked());
         ASSERT_TRUE(killed.Kill());
     }
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    EXPECT_EQ(OpenServiceA(manager, "QZ Helper Kill Test", SERVICE_QUERY_STATUS), nullptr);
+    EXPECT_EQ(OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS), nullptr);
     CloseServiceHandle(manager);
     EXPECT_EQ(printer.Comment(), text);
-    ASSERT_TRUE(service.StartServing()) << GetLastError();
+
+    // Installed again: a new service key, where an older service would have kept its marks.
+    InstalledService again;
+    ASSERT_NE(again.get(), nullptr) << GetLastError();
+    const std::string olderKey = std::string("SYSTEM\\CurrentControlSet\\Services\\") + kServiceName + "\\Marks";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, olderKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string entry = text + std::string(1, '\0') + "older note" + std::string(2, '\0');
+    EXPECT_EQ(RegSetValueExA(key, older.name().c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(entry.data()),
+                             static_cast<DWORD>(entry.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_TRUE(SetComment(older, text.c_str()));
+    ASSERT_TRUE(again.StartServing()) << GetLastError();
     EXPECT_TRUE(restored("admin note 2")) << printer.Comment();
+    EXPECT_TRUE(WaitFor([&] { return older.Comment() == "older note"; })) << older.Comment();
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, olderKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
 // Clients that connect and send nothing, again as soon as they are dropped, and more of them

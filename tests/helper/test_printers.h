@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -125,38 +126,42 @@ inline void RemoveLeftovers(const std::string& name, const std::string& port) {
     LocalPortCommand(L"DeletePort", port);
 }
 
-// A local printer on a port of its own, removed again with the object.
+// A local printer on a port of its own, removed again with the object. Its name and comment
+// may hold characters that no code page has (the wide constructor).
 class TestPrinter {
 public:
     TestPrinter(const std::string& port, const std::string& comment, const char* driver = kTestDriver)
-        : name_(UniqueName("QZH Printer ")), port_(port) {
+        : TestPrinter(port, Wide(comment), L"", Wide(driver)) {}
+    TestPrinter(const std::string& port, const std::wstring& comment, const std::wstring& nameTail,
+                const std::wstring& driver = Wide(kTestDriver))
+        : wideName_(Wide(UniqueName("QZH Printer ")) + nameTail), name_(Narrow(wideName_)), port_(port) {
         if (!EnsureTestDriver()) return;
         PrinterSetLock lock;
         RemoveLeftovers(name_, port_);
         if (!LocalPortCommand(L"AddPort", port_)) return;
         ownsPort_ = true;
-        DEVMODEA devMode = {};
-        std::snprintf(reinterpret_cast<char*>(devMode.dmDeviceName), sizeof devMode.dmDeviceName, "%s", name_.c_str());
+        std::wstring widePort = Wide(port_);
+        DEVMODEW devMode = {};
+        std::wcsncpy(devMode.dmDeviceName, wideName_.c_str(), CCHDEVICENAME - 1);
         devMode.dmSize = sizeof devMode;
         devMode.dmSpecVersion = DM_SPECVERSION;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = name_.data();
-        info.pPortName = port_.data();
-        info.pDriverName = const_cast<char*>(driver);
-        info.pComment = const_cast<char*>(comment.c_str());
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        info.pDatatype = const_cast<char*>("RAW");
+        PRINTER_INFO_2W info = {};
+        info.pPrinterName = wideName_.data();
+        info.pPortName = widePort.data();
+        info.pDriverName = const_cast<wchar_t*>(driver.c_str());
+        info.pComment = const_cast<wchar_t*>(comment.c_str());
+        info.pPrintProcessor = const_cast<wchar_t*>(L"winprint");
+        info.pDatatype = const_cast<wchar_t*>(L"RAW");
         info.pDevMode = &devMode;
-        HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+        HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
         if (printer) ClosePrinter(printer);
         ok_ = printer != nullptr;
     }
     ~TestPrinter() {
         PrinterSetLock lock;
         if (ok_) {
-            HANDLE printer = nullptr;
-            PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-            if (OpenPrinterA(name_.data(), &printer, &defaults)) {
+            HANDLE printer = Open();
+            if (printer) {
                 DeletePrinter(printer);
                 ClosePrinter(printer);
             }
@@ -167,32 +172,60 @@ public:
     TestPrinter& operator=(const TestPrinter&) = delete;
 
     bool ok() const { return ok_; }
+    // The name as an 8-bit call gives it.
     const std::string& name() const { return name_; }
+    const std::wstring& wideName() const { return wideName_; }
     const std::string& port() const { return port_; }
 
     // The comment the spooler holds now ("<missing>" when the printer cannot be read).
-    std::string Comment() const {
-        std::string comment = "<missing>";
-        WithRecord([&](PRINTER_INFO_2A& info, HANDLE) { comment = info.pComment ? info.pComment : ""; });
+    std::string Comment() const { return Narrow(WideComment()); }
+    std::wstring WideComment() const {
+        std::wstring comment = L"<missing>";
+        WithWideRecord([&](PRINTER_INFO_2W& info, HANDLE) { comment = info.pComment ? info.pComment : L""; });
         return comment;
     }
 
     // Calls `use` with the printer's level-2 record as the spooler holds it now, and the printer
     // opened with all access (for SetPrinter). False when it cannot be read.
     bool WithRecord(const std::function<void(PRINTER_INFO_2A&, HANDLE)>& use) const {
+        return WithLevel2(use, GetPrinterA);
+    }
+    bool WithWideRecord(const std::function<void(PRINTER_INFO_2W&, HANDLE)>& use) const {
+        return WithLevel2(use, GetPrinterW);
+    }
+
+    static std::wstring Wide(const std::string& text) {
+        std::wstring out(text.size() + 1, L'\0');
+        out.resize(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size())) - 1);
+        return out;
+    }
+    static std::string Narrow(const std::wstring& text) {
+        std::string out(text.size() * 2 + 1, '\0');
+        out.resize(WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr,
+                                       nullptr) - 1);
+        return out;
+    }
+
+private:
+    HANDLE Open() const {
         HANDLE printer = nullptr;
-        PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (!OpenPrinterA(const_cast<char*>(name_.c_str()), &printer, &defaults)) return false;
+        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        return OpenPrinterW(const_cast<wchar_t*>(wideName_.c_str()), &printer, &defaults) ? printer : nullptr;
+    }
+    template <typename Record>
+    bool WithLevel2(const std::function<void(Record&, HANDLE)>& use, BOOL(WINAPI* get)(HANDLE, DWORD, BYTE*, DWORD, DWORD*)) const {
+        HANDLE printer = Open();
+        if (!printer) return false;
         DWORD needed = 0;
-        GetPrinterA(printer, 2, nullptr, 0, &needed);
+        get(printer, 2, nullptr, 0, &needed);
         std::vector<uint64_t> block(needed / sizeof(uint64_t) + 1);
-        bool ok = needed && GetPrinterA(printer, 2, reinterpret_cast<BYTE*>(block.data()), needed, &needed);
-        if (ok) use(*reinterpret_cast<PRINTER_INFO_2A*>(block.data()), printer);
+        bool ok = needed && get(printer, 2, reinterpret_cast<BYTE*>(block.data()), needed, &needed);
+        if (ok) use(*reinterpret_cast<Record*>(block.data()), printer);
         ClosePrinter(printer);
         return ok;
     }
 
-private:
+    std::wstring wideName_;
     std::string name_;
     std::string port_;
     bool ownsPort_ = false;
@@ -205,8 +238,14 @@ public:
     explicit TestIni(const std::string& comment) : path_(TempPath(UniqueName("qzhelper_") + ".ini")) {
         WriteTextFile(path_, comment.empty() ? "[OTHER]\r\nKEY=1\r\n" : "[PRINTER]\r\nCOMMENT=" + comment + "\r\n");
     }
+    // A UTF-16 file, whose texts may hold characters that no code page has.
+    explicit TestIni(const std::wstring& comment) : path_(TempPath(UniqueName("qzhelper_") + ".ini")) {
+        const std::wstring text = L"\xFEFF[PRINTER]\r\nCOMMENT=" + comment + L"\r\n";
+        WriteTextFile(path_, std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
+    }
     ~TestIni() { DeleteFileA(path_.c_str()); }
     const std::string& path() const { return path_; }
+    std::wstring widePath() const { return TestPrinter::Wide(path_); }
 
 private:
     std::string path_;

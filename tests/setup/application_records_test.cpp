@@ -1,5 +1,6 @@
 #include "application_records.h"
 
+#include "install_path.h"
 #include "os_info.h"
 #include "page_order.h"
 #include "test_script.h"
@@ -103,11 +104,34 @@ TEST(ApplicationRecords, PathMacros) {
         ASSERT_EQ(ExpandPathMacro(t.spec, t.base, out, sizeof out, t.useBase), 1);
         EXPECT_STREQ(out, t.expected.c_str());
     }
-    for (const char* above : {"..\\..\\..\\X", "Sub\\..\\..\\X", "@WIN\\..\\X", "C:\\Windows", "\\\\server\\share", "Sub/../X"}) {
+    for (const char* above : {"..\\..\\..\\X", "Sub\\..\\..\\X", "@WIN\\..\\X", "C:\\Windows", "\\\\server\\share", "Sub/../X",
+                              "Sub\\NUL", "con.txt", "LPT1 "}) {
         char out[MAX_PATH] = "unchanged";
         EXPECT_EQ(ExpandPathMacro(above, "C:\\A\\B\\C", out, sizeof out, 1), 0) << above;
         EXPECT_STREQ(out, "unchanged") << above;
     }
+    // A language folder, a sub-folder or an install folder of the script that would leave its
+    // base is refused wherever it is joined.
+    for (const char* away : {"..\\Eng", "C:\\Eng", "\\\\?\\C:\\Eng", "Eng\\AUX"}) {
+        SCOPED_TRACE(away);
+        snprintf(g_setup.language, sizeof g_setup.language, "%s", away);
+        char out[MAX_PATH] = "unchanged";
+        EXPECT_EQ(ExpandPathMacro("Sub@LANFiles", "C:\\Base", out, sizeof out, 1), 0);
+        EXPECT_EQ(ExpandPathMacro("@LAN\\Doc", "C:\\Base", out, sizeof out, 1), 0);
+        EXPECT_EQ(GetMessageFilePaths(away, g_setup.languageIni, out, out), 0);
+        EXPECT_STREQ(out, "unchanged");
+        WriteFileText(script / "CopyFile.ini", std::string("[FOLDER]\r\nINSTALL=") + away + "\r\n");
+        EXPECT_EQ(GetDefaultInstallFolder(g_setup), "");
+        ApplicationRecord record{};
+        snprintf(record.subFolder, sizeof record.subFolder, "%s", away);
+        g_setup.applications = &record;
+        g_setup.applicationCount = 1;
+        SetApplicationFolders(&g_setup, "C:\\Program Files\\Orvik", "Folder");
+        EXPECT_STREQ(record.installFolder, "");
+        g_setup.applications = nullptr;
+        g_setup.applicationCount = 0;
+    }
+    snprintf(g_setup.language, sizeof g_setup.language, "Eng");
     char small[12];
     EXPECT_EQ(ExpandPathMacro("abcd", "C:\\Base", small, sizeof small, 1), 0) << "12 bytes needed";
     EXPECT_EQ(ExpandPathMacro("abc", "C:\\Base", small, sizeof small, 1), 1);

@@ -244,6 +244,11 @@ TEST_F(FileCopy, InUseFilesAndProtection) {
         {kProtectKeepNewer, false, VIF_SRCOLD | VIF_MISMATCH, 2, false},
         // What an in-use file makes the service say as well: the replacement deals with it.
         {kProtectForce, true, VIF_FILEINUSE | VIF_CANNOTDELETE, 2, true},
+        // A loaded file the search did not report in use: only the in-use answers, replaced at
+        // restart; with another failure among them the file is not installed.
+        {kProtectForce, false, VIF_SHARINGVIOLATION | VIF_CANNOTDELETE, 2, true},
+        {kProtectKeepNewer, false, VIF_CANNOTDELETE, 2, true},
+        {kProtectForce, false, VIF_SHARINGVIOLATION | VIF_CANNOTREADSRC, 0, false},
         // The copy into the Windows folder or the scheduled move fails: no restart, a failure.
         {kProtectForce, true, VIF_FILEINUSE, 0, false, false},
         {kProtectForce, true, VIF_FILEINUSE, 0, false, true, FALSE},

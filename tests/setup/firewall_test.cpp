@@ -3,6 +3,7 @@
 #include "application_records.h"
 #include "ini_text.h"
 #include "os_info.h"
+#include "setup_helper_library.h"
 #include "test_script.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ std::vector<std::string> IcfList(const std::string& list, const char* format) {
 class Firewall : public ::testing::Test {
 protected:
     Firewall() : script_("firewall", kLanguageIni, kCopyFile) {
-        CopyFileA(BesideTheTests("_Setup64.dll").c_str(), (script_ / "_Setup64.dll").c_str(), FALSE);
+        CopyFileA(BesideTheTests(SetupHelperLibraryName(16)).c_str(), (script_ / SetupHelperLibraryName(16)).c_str(), FALSE);
         log_ = script_ / "helper.log";
         SetEnvironmentVariableA("QZ_SETUP_HELPER_LOG", log_.c_str());
         script_.Prepare(&g_setup);

@@ -133,4 +133,29 @@ TEST_F(AddedMonitor, AFailedReinstallPutsBackTheMonitorItTookDown) {
     EXPECT_EQ(MonitorPortExists(Name().c_str(), "p1"), 1);
 }
 
+// A reinstall for the device whose port is there already keeps that port, and the Printer list
+// page offers it.
+TEST_F(AddedMonitor, AReinstallForTheSameDeviceOffersItsPort) {
+    Start();
+    std::string key = MonitorKeyPath(Name().c_str());
+    FakeSpooler spooler(key + "\\Ports");
+    spooler.monitors.insert(Name());
+    std::string port = key + "\\Ports\\10.77.0.50:lp";
+    const BYTE ethernet[6] = {0x00, 0x80, 0x92, 0x6A, 0x1B, 0x2C};
+    DWORD lpr = 0;
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, port.c_str(), "PrintMode", REG_DWORD, &lpr, sizeof lpr);
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, port.c_str(), "Ethernet", REG_BINARY, ethernet, sizeof ethernet);
+    g_setup.applications[0].alreadyInstalled = 1;
+    g_setup.serverAddressGiven = 1;
+    snprintf(g_setup.serverAddress, sizeof g_setup.serverAddress, "0080926A1B2C");
+    snprintf(g_setup.hostAddress, sizeof g_setup.hostAddress, "10.77.0.50");
+    ASSERT_EQ(CheckPortMonitor(nullptr, &g_setup), 1);
+    ASSERT_EQ(GetPortMonitorInfo(nullptr, &g_setup), 1);
+    ASSERT_EQ(SetPortMonitorInfo(nullptr, &g_setup), 1);
+    EXPECT_STREQ(g_setup.createdPortName, "10.77.0.50:lp");
+    EXPECT_EQ(g_setup.printerPage, 1u);
+    EXPECT_EQ(MonitorPortExists(Name().c_str(), "10.77.0.50:lp"), 1);
+    EXPECT_EQ(MonitorPortExists(Name().c_str(), "10.77.0.50:lp-1"), 0) << "no second port for the same device";
+}
+
 }  // namespace

@@ -1,10 +1,10 @@
 #include "setup_pages.h"
 
+#include "fake_spooler.h"
 #include "registry_value.h"
 #include "../helper/test_printers.h"
 
-#include <win_handles.h>
-
+#include <code_page_text.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,30 +20,36 @@ std::string DefaultPrinterDevice() {
     return value;
 }
 
-TEST(PrinterListPage, APrinterWhosePortCannotBeSetDoesNotBecomeTheDefault) {
-    helper_test::TestPrinter printer(helper_test::UniqueName("QZSETUP_PORT_"), "setup test");
-    ASSERT_TRUE(printer.ok());
-    // The spooler's Devices entry that a default printer is made from.
-    std::string device = "winspool," + printer.port();
-    ASSERT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, kDevicesKey, printer.name().c_str(), device.c_str(),
-                                   static_cast<DWORD>(device.size() + 1), REG_SZ));
-    helper_test::PrinterSetLock lock;
+void SetText(const char* key, const std::string& name, const std::string& text) {
+    if (text == "(none)") RegDeleteKeyValueA(HKEY_CURRENT_USER, key, name.c_str());
+    else WriteRegistryValue(HKEY_CURRENT_USER, key, name.c_str(), text.c_str(), static_cast<DWORD>(text.size() + 1), REG_SZ);
+}
+
+// The chosen printer goes onto the new port through the spooler and, when asked, becomes the
+// default printer; a printer the spooler cannot put there changes nothing and is not the default.
+TEST(PrinterListPage, MovesThePrinterAndMakesItTheDefaultOnlyWhenTheMoveHolds) {
+    helper_test::PrinterSetLock lock;  // the session's default printer is one for all tests
     std::string before = DefaultPrinterDevice();
-    EXPECT_FALSE(MovePrinterToPort(printer.name().c_str(), "QZ_NO_SUCH_PORT_9", true));
-    std::string after = DefaultPrinterDevice();
-    EXPECT_EQ(after, before);
-    if (after != before && before != "(none)") {
-        WriteRegistryValue(HKEY_CURRENT_USER, kWindowsKey, "Device", before.c_str(),
-                           static_cast<DWORD>(before.size() + 1), REG_SZ);
+    const struct {
+        const char* port;
+        bool makeDefault;
+        bool moved;
+    } cases[] = {{"10.77.0.50:lp", true, true}, {"10.77.0.51:lp", false, true}, {"QZ_REFUSED:", true, false}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.port);
+        FakeSpooler spooler;
+        std::string name = helper_test::UniqueName("QZSETUP_MOVE_");
+        spooler.printers = {{L"Other printer", L"LPT2:"}, {qz::CodePageToWide(name.c_str()), L"LPT1:"}};
+        spooler.refusedPorts.insert(L"QZ_REFUSED:");
+        SetText(kDevicesKey, name, "winspool,LPT1:");
+        SetText(kWindowsKey, "Device", "Other printer,winspool,LPT2:");
+        EXPECT_EQ(MovePrinterToPort(name.c_str(), t.port, t.makeDefault), t.moved);
+        EXPECT_EQ(spooler.printers[1].port, qz::CodePageToWide(t.moved ? t.port : "LPT1:"));
+        EXPECT_EQ(spooler.printers[0].port, L"LPT2:");
+        EXPECT_EQ(DefaultPrinterDevice(), t.moved && t.makeDefault ? name + ",winspool,LPT1:" : "Other printer,winspool,LPT2:");
+        SetText(kDevicesKey, name, "(none)");
     }
-    qz::RegKey key;
-    if (after != before && before == "(none)" &&
-        RegOpenKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
-        RegDeleteValueA(key.get(), "Device");
-    }
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDevicesKey, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
-        RegDeleteValueA(key.get(), printer.name().c_str());
-    }
+    SetText(kWindowsKey, "Device", before);
 }
 
 }  // namespace

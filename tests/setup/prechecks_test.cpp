@@ -1,3 +1,4 @@
+#include "installed_product.h"
 #include "os_info.h"
 #include "precheck_state.h"
 #include "prechecks.h"

@@ -3,6 +3,7 @@
 #include "bitmap_builder.h"
 #include "exit_codes.h"
 #include "own_window.h"
+#include "setup_helper_library.h"
 #include "test_script.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ public:
         std::string program = script / "QuelboPlusSetup.exe";
         CopyFileA(SetupProgram().c_str(), program.c_str(), FALSE);
         // The setup helper library beside the program, as in a setup folder.
-        CopyFileA(BesideTheTests("_Setup64.dll").c_str(), (script / "_Setup64.dll").c_str(), FALSE);
+        CopyFileA(BesideTheTests(SetupHelperLibraryName(16)).c_str(), (script / SetupHelperLibraryName(16)).c_str(), FALSE);
         std::string line = "\"" + program + "\" " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;

@@ -52,7 +52,7 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
     WriteFileText(ini,
                   "[APP_COMPONENT]\r\nDRIVER_00=BUS;Qz Test Driver;INSTALL\r\nSERVICE_00=SVC;-;STOP\r\n"
                   "FILE_00=GONE;-;UNINSTALL\r\nFILE_01=TOOL;-;INSTALL\r\n"
-                  "[DRIVER_BUS]\r\nNAME=Bus\r\nPATH=missing;NTamd64\r\nINFFILE=none.inf\r\n"
+                  "[DRIVER_BUS]\r\nNAME=Bus\r\nPATH=missing;" + std::string(kTestDecoration) + "\r\nINFFILE=none.inf\r\n"
                   "[FILE_GONE]\r\nNAME=Gone\r\n[FILE_TOOL]\r\nNAME=Tool\r\n[SERVICE_SVC]\r\nNAME=Svc\r\n");
     const struct { const char* order; const char* failing; uint32_t code; bool serviceRan; } kOrders[] = {
         {"", "BUS", 2, false},              // drivers first: an INF that is not there
@@ -74,6 +74,39 @@ TEST(ComponentRunner, EntriesListsAndOrder) {
         }
     }
     EXPECT_EQ(RunComponents(nullptr, nullptr, 7), 0);
+}
+
+// A list value without its mode word, or another field, ran nothing: it fails its run with code
+// 1 and is never done, in every list; a program that ends with a code other than 0 fails its
+// entry with the install or removal failure code.
+TEST(ComponentRunner, AMalformedEntryOrAFailingProgramIsNoSuccess) {
+    ScratchFolder dir("component_malformed");
+    std::string ini = dir / "component.ini";
+    WriteFileText(ini, "[APP_COMPONENT]\r\nDRIVER_00=BUS;Zkuptp Driver\r\nSERVICE_00=;;INSTALL\r\nFILE_00=EXIT5\r\n"
+                       "[FILE_EXIT5]\r\nNAME=Exit5\r\nCOMMAND=/c exit 5\r\n");
+    TestSet t(ini, "Qz Malformed App", "");
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(RunComponents(nullptr, &t.set, kRunDrivers | kRunServices | kRunFiles | kRunPastFailures), 1);
+    EXPECT_STREQ(t.error.name, "BUS");
+    EXPECT_EQ(t.error.code, kSetupBadArgument);
+    const ComponentEntry* entries[] = {&t.set.drivers[0], &t.set.services[0], &t.set.files[0]};
+    for (const ComponentEntry* e : entries) {
+        EXPECT_EQ(e->result, kSetupBadArgument) << e->name;
+        EXPECT_EQ(e->done, 0u) << e->name;
+    }
+    EXPECT_STREQ(t.set.services[0].name, "SERVICE_00");  // named by its key when it has no name
+    EXPECT_EQ(Count("Software\\Zkuptp Driver\\Qz Malformed App", "Zkuptp Driver"), 0u);
+
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, MAX_PATH);
+    for (uint16_t mode : {kModeInstall, kModeUninstall}) {
+        ComponentEntry program{};
+        lstrcpyA(program.name, "EXIT5");
+        lstrcpyA(program.componentIni, ini.c_str());
+        lstrcpyA(program.programPath, (std::string(system) + "\\cmd.exe").c_str());
+        program.mode = mode;
+        EXPECT_EQ(RunFileEntry(nullptr, &program), mode == kModeInstall ? kSetupInstallFailed : kSetupRemoveFailed);
+    }
 }
 
 // An entry whose component INI or section is not there did nothing, and says so: at install
@@ -132,21 +165,21 @@ TEST(ComponentRunner, DriverPathsStayBelowTheComponentFolder) {
     TestPackage package;  // qzdrv.inf in the package folder, the component INI one below it
     std::string sub = package.dir / "sub";
     CreateDirectoryA(sub.c_str(), nullptr);
-    CreateDirectoryA((sub + "\\x64").c_str(), nullptr);  // and a copy beside it
+    CreateDirectoryA((sub + "\\" + kTestPlatformFolder).c_str(), nullptr);  // and a copy beside it
     CopyFileA(package.inf().c_str(), (sub + "\\qzdrv.inf").c_str(), FALSE);
-    std::string sys = "x64\\" + package.tag + ".sys";
+    std::string sys = std::string(kTestPlatformFolder) + "\\" + package.tag + ".sys";
     CopyFileA((package.dir / sys).c_str(), (sub + "\\" + sys).c_str(), FALSE);
     std::string ini = sub + "\\component.ini";
     std::string longFolder(240, 'd');
-    WriteFileText(ini, "[DRIVER_UP]\r\nNAME=Up\r\nPATH=..;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_DEEP]\r\nNAME=Deep\r\nPATH=x\\..\\..;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_DOTS]\r\nNAME=Dots\r\nPATH=... ;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_ABS]\r\nNAME=Abs\r\nPATH=" + package.dir.path() + ";NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_UNC]\r\nNAME=Unc\r\nPATH=\\\\host\\share;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_INF]\r\nNAME=Inf\r\nPATH=.;NTamd64\r\nINFFILE=" + package.inf() + "\r\n"
-                       "[DRIVER_PKG]\r\nNAME=Pkg\r\nPATH=.;NTamd64\r\nPACKAGE=../difx\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_LONG]\r\nNAME=Long\r\nPATH=" + longFolder + ";NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                       "[DRIVER_OK]\r\nNAME=Ok\r\nPATH=.;NTamd64\r\nINFFILE=qzdrv.inf\r\n");
+    WriteFileText(ini, "[DRIVER_UP]\r\nNAME=Up\r\nPATH=..;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_DEEP]\r\nNAME=Deep\r\nPATH=x\\..\\..;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_DOTS]\r\nNAME=Dots\r\nPATH=... ;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_ABS]\r\nNAME=Abs\r\nPATH=" + package.dir.path() + ";" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_UNC]\r\nNAME=Unc\r\nPATH=\\\\host\\share;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_INF]\r\nNAME=Inf\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=" + package.inf() + "\r\n"
+                       "[DRIVER_PKG]\r\nNAME=Pkg\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nPACKAGE=../difx\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_LONG]\r\nNAME=Long\r\nPATH=" + longFolder + ";" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                       "[DRIVER_OK]\r\nNAME=Ok\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n");
     for (const char* name : {"UP", "DEEP", "DOTS", "ABS", "UNC", "INF", "PKG", "LONG"}) {
         ComponentEntry e{};
         lstrcpyA(e.name, name);
@@ -209,8 +242,8 @@ TEST(ComponentRunner, SharedDriversRestartsAndComClear) {
                   "[APP_COMPONENT]\r\nDRIVER_00=COM;Zkspe Driver;INSTALL\r\nFILE_00=GONE;-;UNINSTALL\r\n"
                   "[REMOVE_BUS]\r\nDRIVER_00=BUS;Zkuptp Driver;UNINSTALL\r\n"
                   "[REMOVE_COM]\r\nDRIVER_00=COM;Zkspe Driver;UNINSTALL\r\n"
-                  "[DRIVER_COM]\r\nNAME=Com port driver\r\nPATH=.;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
-                  "[DRIVER_BUS]\r\nNAME=Bus driver\r\nPATH=.;NTamd64\r\nINFFILE=qzdrv.inf\r\n"
+                  "[DRIVER_COM]\r\nNAME=Com port driver\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
+                  "[DRIVER_BUS]\r\nNAME=Bus driver\r\nPATH=.;" + std::string(kTestDecoration) + "\r\nINFFILE=qzdrv.inf\r\n"
                   "[FILE_GONE]\r\nNAME=Gone\r\n");
     auto run = [&](const char* section, const char* application, ComponentError& error) {
         ComponentSet set{};

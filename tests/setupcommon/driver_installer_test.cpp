@@ -73,7 +73,7 @@ TEST(ZkSetupDriver, PackageFaultsGiveTheirCodes) {
         EXPECT_EQ(StagedInfs(refused.id), 0);
     }
     TestPackage missing;
-    DeleteFileA((missing.dir / ("x64\\" + missing.tag + ".sys")).c_str());
+    DeleteFileA((missing.dir / (std::string(kTestPlatformFolder) + "\\" + missing.tag + ".sys")).c_str());
     EXPECT_EQ(missing.Run(kModeInstall), 2u);
 }
 
@@ -110,10 +110,28 @@ TEST(ZkSetupDriver, InstallsChecksAndRemovesAPackage) {
     store.devices[package.key()] = 2;  // two devices plugged in later
     EXPECT_EQ(package.Run(kModeInstalledCheck), 13u);
     store.installParamsError = ERROR_INVALID_HANDLE;  // gone, only whether to restart is unknown
+    // The service names the file below "\SystemRoot": the system's Windows folder is meant, not
+    // the one the environment the program was started with says (a decoy there stays).
+    const std::string service = "System\\CurrentControlSet\\Services\\" + package.tag;
+    const std::string image = "\\SystemRoot\\System32\\drivers\\" + package.tag + ".sys";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, service.c_str(), "ImagePath", REG_EXPAND_SZ, image.c_str(),
+                              static_cast<DWORD>(image.size() + 1)),
+              ERROR_SUCCESS);
+    const std::string decoy = package.dir / "decoy";
+    for (const char* folder : {"", "\\System32", "\\System32\\drivers"}) CreateDirectoryA((decoy + folder).c_str(), nullptr);
+    WriteFileText(decoy + "\\System32\\drivers\\" + package.tag + ".sys", "decoy");
+    char root[MAX_PATH] = "";
+    GetEnvironmentVariableA("SystemRoot", root, sizeof root);
+    SetEnvironmentVariableA("SystemRoot", decoy.c_str());
     SetLogFile((package.dir / "Setup.txt").c_str());
     LogFlags = kLogStepFile;
-    ASSERT_EQ(package.Run(kModeUninstall), 0u);
+    const uint32_t removed = package.Run(kModeUninstall);
     LogFlags = 0;
+    SetEnvironmentVariableA("SystemRoot", root);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, service.c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, service.c_str());
+    ASSERT_EQ(removed, 0u);
+    EXPECT_TRUE(Exists(decoy + "\\System32\\drivers\\" + package.tag + ".sys"));
     EXPECT_NE(ReadFileText(package.dir / "Setup.txt").find("    --> Error2 (0x00000006)"), std::string::npos);
     EXPECT_EQ(store.removals, 2);  // every device with the id, not only the first
     EXPECT_FALSE(Exists(package.installedSys()));
@@ -182,7 +200,7 @@ TEST(ZkSetupDriver, TheSuitesPackagesReadAsTheInstallerNeedsThem) {
         EXPECT_EQ(entry.sysPath, inf.substr(0, inf.find_last_of('\\') + 1) + p.file);
         DriverRequest request{};
         lstrcpyA(request.InfFile, inf.c_str());
-        lstrcpyA(request.TargetOS, "NTamd64");
+        lstrcpyA(request.TargetOS, kTestDecoration);
         request.size = sizeof request;
         request.mode = kModeInstalledCheck;
         uint32_t result = 0;
@@ -192,7 +210,7 @@ TEST(ZkSetupDriver, TheSuitesPackagesReadAsTheInstallerNeedsThem) {
     // The bus driver is a root device: installing it creates one (here in the fake store).
     DriverRequest bus{};
     lstrcpyA(bus.InfFile, (BesideTheTests("driver_packages\\") + kPackages[0].inf).c_str());
-    lstrcpyA(bus.TargetOS, "NTamd64");  // the packages hold decorated models only
+    lstrcpyA(bus.TargetOS, kTestDecoration);  // the packages hold decorated models only
     bus.size = sizeof bus;
     bus.mode = kModeInstall;
     uint32_t result = 99;

@@ -17,12 +17,21 @@ public:
     ~FakeSpooler() override { UseSpooler(nullptr); }
     bool PortExists(const char* name) override { return ports.count(name) > 0; }
     std::vector<PrinterOnPort> ListPrinters() override { return printers; }
-    bool MovePrinter(const char* printer, const char* port) override {
-        if (refusedPorts.count(port)) return false;
-        for (auto& p : printers) {
-            if (p.printer == printer) p.port = port;
+    using SpoolerPlatform::MovePrinter;
+    bool MovePrinter(const std::wstring& printer, const std::wstring& port) override {
+        ++moves;
+        if (refusedPorts.count(port)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
         }
-        return true;
+        for (auto& p : printers) {
+            if (p.printer == printer) {
+                p.port = port;
+                return true;
+            }
+        }
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
     }
     bool RemovePort(const char* name) override {
         deleted.push_back(name);
@@ -36,12 +45,13 @@ public:
         return ERROR_SUCCESS;
     }
     bool RemoveMonitor(const char*, const char* name) override { return monitors.erase(name) > 0; }
-    bool HasQueuedJob(const char* printer) override { return busyPrinters.count(printer) > 0; }
+    bool HasQueuedJob(const std::wstring& printer) override { return busyPrinters.count(printer) > 0; }
 
     std::set<std::string> ports;
     std::set<std::string> monitors;
-    std::set<std::string> busyPrinters;
-    std::set<std::string> refusedPorts;  // no printer can be put on these
+    std::set<std::wstring> busyPrinters;
+    std::set<std::wstring> refusedPorts;  // no printer can be put on these
+    int moves = 0;
     std::vector<std::string> added;  // "name|environment|dll"
     std::vector<PrinterOnPort> printers;
     std::vector<std::string> deleted;

@@ -24,6 +24,9 @@ std::string GetString(const std::string& key, const char* name) {
 
 }  // namespace
 
+// The spooler environment of the Windows the tests run on (64-bit for the x64 build).
+constexpr const char* kEnvironment = sizeof(void*) == 8 ? "Windows x64" : "Windows NT x86";
+
 TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
     std::string name = "QzTestMonitor" + std::to_string(GetCurrentProcessId());
     std::string keyPath = MonitorKeyPath(name.c_str());
@@ -37,16 +40,16 @@ TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
     EXPECT_STREQ(monitor.name, "");
     EXPECT_EQ(PrepareMonitorUpdate(nullptr, &monitor, "QZAPP", ini.c_str()), 1);  // not installed
     EXPECT_EQ(monitor.wasInstalled, 0u);
-    EXPECT_STREQ(monitor.environment, "Windows x64");
+    EXPECT_STREQ(monitor.environment, kEnvironment);
 
     spooler.monitors.insert(name);
     SetString(keyPath + "\\Ports\\p1", "HostName", "10.77.0.9");
-    spooler.printers = {{"Office", "p1"}, {"Other", "LPT1:"}};
-    spooler.busyPrinters = {"Office"};
+    spooler.printers = {{L"Office \u0416", L"p1"}, {L"Other", L"LPT1:"}, {L"Gone", L"p1"}};
+    spooler.busyPrinters = {L"Office \u0416"};
     monitor = MonitorRecord{};
     EXPECT_EQ(PrepareMonitorUpdate(nullptr, &monitor, "QZAPP", ini.c_str()), 0);  // a job is queued on its port
     EXPECT_EQ(monitor.busy, 1u);
-    spooler.busyPrinters = {"Other"};  // a job on a port of another monitor does not count
+    spooler.busyPrinters = {L"Other"};  // a job on a port of another monitor does not count
     HANDLE wizard = CreateMutexA(nullptr, FALSE, ("Global\\Add " + name).c_str());
     monitor = MonitorRecord{};
     EXPECT_EQ(PrepareMonitorUpdate(nullptr, &monitor, "QZAPP", ini.c_str()), 0);  // its port wizard is open
@@ -60,17 +63,43 @@ TEST(MonitorSteps, BusyChecksThenRemoveAndAddBack) {
 
     ASSERT_EQ(RemovePortMonitor(nullptr, nullptr, &monitor), 1);
     EXPECT_EQ(spooler.monitors.count(name), 0u);
-    EXPECT_EQ(spooler.printers[0].port, "LPT1:");
+    EXPECT_EQ(spooler.printers[0].port, L"LPT1:");
     EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 0);
 
+    // A printer deleted meanwhile has nothing to go back to; one on its port already is not
+    // written.
+    spooler.printers.pop_back();
+    spooler.moves = 0;
     ASSERT_EQ(InstallPortMonitor(nullptr, nullptr, &monitor, "C:\\Program Files\\Qz"), 1);
+    EXPECT_EQ(spooler.moves, 2);  // the one on its port is not written; the gone one is not found
     EXPECT_EQ(monitor.installedNow, 1u);
     ASSERT_EQ(spooler.added.size(), 1u);
-    EXPECT_EQ(spooler.added[0], name + "|Windows x64|qzmon.dll");
+    EXPECT_EQ(spooler.added[0], name + "|" + kEnvironment + "|qzmon.dll");
     EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 1);
     EXPECT_EQ(GetString(keyPath + "\\Ports\\p1", "HostName"), "10.77.0.9");
     EXPECT_EQ(GetString(keyPath, "InstallPath"), "C:\\Program Files\\Qz");
-    EXPECT_EQ(spooler.printers[0].port, "p1");  // back on its own port
+    EXPECT_EQ(spooler.printers[0].port, L"p1");  // back on its own port
+
+    // A printer that cannot go back fails the step; the monitor that was added keeps its key.
+    ASSERT_EQ(RemovePortMonitor(nullptr, nullptr, &monitor), 1);
+    spooler.refusedPorts = {L"p1"};
+    EXPECT_EQ(InstallPortMonitor(nullptr, nullptr, &monitor, "C:\\Program Files\\Qz"), 0);
+    EXPECT_EQ(monitor.installedNow, 1u);
+    EXPECT_EQ(spooler.monitors.count(name), 1u);
+    EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 1);
+    EXPECT_EQ(spooler.printers[0].port, L"LPT1:");
+
+    // A port named with characters the code page lacks could not be made again: nothing is taken
+    // down then.
+    spooler.refusedPorts.clear();
+    const std::wstring odd = std::wstring(keyPath.begin(), keyPath.end()) + L"\\Ports\\p\u0416";
+    HKEY oddKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, odd.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &oddKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(oddKey);
+    EXPECT_EQ(RemovePortMonitor(nullptr, nullptr, &monitor), 0);
+    EXPECT_EQ(spooler.monitors.count(name), 1u);
+    EXPECT_EQ(MonitorPortExists(name.c_str(), "p1"), 1);
     FreeMonitorList(&monitor);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
 }
@@ -80,6 +109,12 @@ namespace {
 // A stand-in status monitor: a window of its own class that closes on WM_USER + 5, with the
 // global mutex of that class name that a running status monitor holds. A hung one takes no
 // message until it is destroyed.
+LRESULT CALLBACK StatusMonitorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 5) DestroyWindow(w);
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
 class StatusMonitor {
 public:
     explicit StatusMonitor(const std::string& cls, bool hung = false) : cls_(cls) {
@@ -87,11 +122,7 @@ public:
         release_ = CreateEventA(nullptr, TRUE, hung ? FALSE : TRUE, nullptr);
         thread_ = std::thread([this] {
             WNDCLASSA wc{};
-            wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-                if (m == WM_USER + 5) DestroyWindow(w);
-                if (m == WM_DESTROY) PostQuitMessage(0);
-                return DefWindowProcA(w, m, wp, lp);
-            };
+            wc.lpfnWndProc = StatusMonitorProc;
             wc.lpszClassName = cls_.c_str();
             RegisterClassA(&wc);
             window_ = CreateWindowA(cls_.c_str(), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);

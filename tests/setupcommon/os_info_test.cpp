@@ -193,14 +193,17 @@ std::string ProbeUnder(const char* version) {
 }  // namespace
 
 TEST(OsVersionCode, TheRealPrefixInBothModes) {
-    std::string seven = ProbeUnder(nullptr);  // the prefix reports 7 SP1 x64
-    EXPECT_EQ(seven.substr(0, seven.find('|')), "10 3 1") << seven;
-    EXPECT_NE(seven.find("|Windows 7(64bit) (OS = 6.1.7601, SP = 1.0)"), std::string::npos) << seven;
+    // The x64 build's tests run on a 64-bit Windows, the x86 build's on a 32-bit one.
+    const std::string flags = sizeof(void*) == 8 ? " 3 " : " 1 ";
+    const std::string bits = sizeof(void*) == 8 ? "(64bit)" : "(32bit)";
+    std::string seven = ProbeUnder(nullptr);  // the prefix reports 7 SP1
+    EXPECT_EQ(seven.substr(0, seven.find('|')), "10" + flags + "1") << seven;
+    EXPECT_NE(seven.find("|Windows 7" + bits + " (OS = 6.1.7601, SP = 1.0)"), std::string::npos) << seven;
     std::string ten = ProbeUnder("win10");
-    EXPECT_EQ(ten.substr(0, ten.find('|')), "16 3 0") << ten;
-    EXPECT_NE(ten.find("|Windows 10(64bit) (OS = 10.0."), std::string::npos) << ten;
+    EXPECT_EQ(ten.substr(0, ten.find('|')), "16" + flags + "0") << ten;
+    EXPECT_NE(ten.find("|Windows 10" + bits + " (OS = 10.0."), std::string::npos) << ten;
     std::string eightOne = ProbeUnder("win81");
-    EXPECT_EQ(eightOne.substr(0, eightOne.find('|')), "14 3 0") << eightOne;
+    EXPECT_EQ(eightOne.substr(0, eightOne.find('|')), "14" + flags + "0") << eightOne;
 }
 
 TEST(DotNetVersion, ReleasesFromTheirSetupKeys) {
@@ -208,7 +211,7 @@ TEST(DotNetVersion, ReleasesFromTheirSetupKeys) {
     HKEY existing;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, base, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
         RegCloseKey(existing);
-        GTEST_SKIP() << "the prefix has a framework of its own";
+        FAIL() << "the prefix has a framework of its own: the releases set here cannot be read back";
     }
     auto dword = [&](const char* sub, const char* name, DWORD value) {
         RegSetKeyValueA(HKEY_LOCAL_MACHINE, (std::string(base) + "\\" + sub).c_str(), name, REG_DWORD, &value,

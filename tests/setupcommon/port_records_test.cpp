@@ -94,19 +94,19 @@ TEST(PortRecords, EveryPrintModeSurvivesDeleteAndRecreate) {
     EXPECT_EQ(monitor.raw.size(), 1u);
 
     FakeSpooler spooler(ports);
-    spooler.printers = {{"Office", "lpr_full"}};
-    spooler.refusedPorts = {"LPT1:", "FILE:"};
+    spooler.printers = {{L"Office", L"lpr_full"}};
+    spooler.refusedPorts = {L"LPT1:", L"FILE:"};
     EXPECT_EQ(DeleteMonitorPorts(nullptr, &monitor), 0);  // a port still in use is never deleted
     EXPECT_TRUE(spooler.deleted.empty());
-    spooler.refusedPorts = {"LPT1:"};
-    spooler.printers = {{"Office", "raw"}, {"Other", "COM1:"}};
+    spooler.refusedPorts = {L"LPT1:"};
+    spooler.printers = {{L"Office", L"raw"}, {L"Other", L"COM1:"}};
     ASSERT_EQ(DeleteMonitorPorts(nullptr, &monitor), 1);
-    EXPECT_EQ(spooler.printers[0].port, "FILE:");  // off the port before it goes, to FILE: when LPT1: refuses
-    EXPECT_EQ(spooler.printers[1].port, "COM1:");
+    EXPECT_EQ(spooler.printers[0].port, L"FILE:");  // off the port before it goes, to FILE: when LPT1: refuses
+    EXPECT_EQ(spooler.printers[1].port, L"COM1:");
     EXPECT_EQ(spooler.deleted.size(), 5u);  // the port of an unknown mode is left alone
     EXPECT_TRUE(ReadAll(ports + "\\raw").empty());
 
-    CreateMonitorPorts(nullptr, nullptr, &monitor);
+    EXPECT_TRUE(CreateMonitorPorts(nullptr, nullptr, &monitor));
     EXPECT_EQ(ReadAll(ports + "\\lpr_full"), before[0]);
     EXPECT_EQ(ReadAll(ports + "\\ipp"), before[1]);
     EXPECT_EQ(ReadAll(ports + "\\raw"), before[2]);

@@ -9,6 +9,7 @@
 #include "fake_os_version.h"
 #include "platform_stand_ins.h"
 #include "scratch.h"
+#include "test_package.h"
 #include "sim_bus_client.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ bool ServiceKeyExists(const char* name) {
 uint32_t RunPackage(const char* package, uint32_t mode) {
     DriverRequest request{};
     lstrcpyA(request.InfFile, BesideTheTests(package).c_str());
-    lstrcpyA(request.TargetOS, "NTamd64");
+    lstrcpyA(request.TargetOS, kTestDecoration);
     request.size = sizeof request;
     request.mode = mode;
     uint32_t result = 99;
@@ -172,6 +173,7 @@ TEST(RealDriverStore, BusAndComPortPackagesInstallAndGo) {
     EXPECT_NE(ReadFileText(dir / "Setup.txt").find("    --> Error1 (0x00000057)"), std::string::npos);
     EXPECT_EQ(RunPackage(kBus, kModeInstalledCheck), 13u);
     EXPECT_TRUE(Exists(sys));
+    EXPECT_TRUE(ServiceKeyExists("ZKUPTP"));
 
     // Removed as on Windows 10, where the HID filter goes down with the bus driver.
     FakeWindows ten;
@@ -186,6 +188,7 @@ TEST(RealDriverStore, BusAndComPortPackagesInstallAndGo) {
     uint32_t removed = RunPackage(kBus, kModeUninstall);
     EXPECT_TRUE(removed == 0u || removed == 10u) << removed;
     EXPECT_FALSE(Exists(sys));
+    EXPECT_FALSE(ServiceKeyExists("ZKUPTP"));  // no service is left naming the deleted file
     EXPECT_FALSE(Exists(System32() + "\\drivers\\Zkhidflt.sys"));
     DWORD start = 0, size = sizeof start;
     RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\zkhidflt", "Start", RRF_RT_DWORD, nullptr,

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the driver tests that install into the prefix itself in a throwaway Wine prefix of their
 # own, so that the prefix every other test shares never sees their drivers come and go.
-# Usage: run_in_driver_prefix.sh TEST_PROGRAM GTEST_FILTER
+# Usage: run_in_driver_prefix.sh TEST_PROGRAM GTEST_FILTER WINE_LOADER WINEARCH
 set -u
 program=$1
 filter=$2
+WINE=$3
+export WINEARCH=$4
 export WINEPREFIX="$(dirname "$program")/../wineprefix_drivers"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-WINE=/usr/lib/wine/wine64
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;winedbg.exe=d;mscoree=;mshtml="
 WINESERVER=/usr/lib/wine/wineserver
 
 "$WINESERVER" -k </dev/null >/dev/null 2>&1

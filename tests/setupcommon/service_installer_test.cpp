@@ -88,7 +88,11 @@ TEST(ServiceInstaller, InstallsChecksReinstallsAndRemoves) {
     SetServiceProductVersion(name.c_str(), "3.10.0");  // two-digit parts
     EXPECT_EQ(Install(name, "", 3), 9u);
 
-    ASSERT_EQ(Install(name, "", 1), 0u);  // over itself while it runs
+    // Over itself while it runs: changed where it stands, so what it keeps in its key stays.
+    const std::string kept = "System\\CurrentControlSet\\Services\\" + name + "\\Marks";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kept.c_str(), "Printer", REG_SZ, "note", 5), ERROR_SUCCESS);
+    ASSERT_EQ(Install(name, "", 1), 0u);
+    EXPECT_EQ(ServiceValue(name, "\\Marks", "Printer"), "note");
     EXPECT_EQ(ServiceValue(name, "", "ImagePath"), command);
     EXPECT_EQ(ServiceValue(name, "\\Parameters", "ProductVersion"), "3.2.1.0");
     EXPECT_EQ(ServiceStateWithin(name, SERVICE_RUNNING, 15000), static_cast<DWORD>(SERVICE_RUNNING));

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Listed(const std::string& printer, const std::string& port) {
+bool Listed(const std::wstring& printer, const std::wstring& port) {
     for (const PrinterOnPort& p : Spooler().ListPrinters()) {
         if (p.printer == printer && p.port == port) return true;
     }
@@ -32,17 +32,22 @@ bool KeyExists(const char* path) {
 TEST(RealSpooler, PortsPrintersMonitorsAndUnfilledMonitorRecords) {
     if (!std::getenv("QZ_DRIVER_PREFIX")) GTEST_SKIP() << "runs in the throwaway driver prefix only";
     SpoolerPlatform& spooler = Spooler();
-    helper_test::TestPrinter printer(helper_test::UniqueName("QZSP") + ":", "");
+    // Its name and comment hold characters that no code page has: a move changes nothing of
+    // it but the port.
+    const std::wstring comment = L"admin note: B\u00FCro \u2014 \u5317\u4EAC \u0416";
+    helper_test::TestPrinter printer(helper_test::UniqueName("QZSP") + ":", comment, L" Drucker \u0416\u5317");
     ASSERT_TRUE(printer.ok());
     std::string lower = printer.port();
     CharLowerA(lower.data());
     EXPECT_TRUE(spooler.PortExists(lower.c_str()));  // ports compare in any case
-    EXPECT_TRUE(Listed(printer.name(), printer.port()));
+    EXPECT_TRUE(Listed(printer.wideName(), helper_test::TestPrinter::Wide(printer.port())));
     EXPECT_TRUE(spooler.MonitorExists("Local Port"));
     EXPECT_FALSE(spooler.MonitorExists("local port"));  // monitors in their exact case
-    EXPECT_FALSE(spooler.HasQueuedJob(printer.name().c_str()));
-    ASSERT_TRUE(spooler.MovePrinter(printer.name().c_str(), "FILE:"));
-    EXPECT_TRUE(Listed(printer.name(), "FILE:"));
+    EXPECT_FALSE(spooler.HasQueuedJob(printer.wideName()));
+    EXPECT_FALSE(spooler.MovePrinter(printer.name().c_str(), "FILE:"));  // the code page's form names none
+    ASSERT_TRUE(spooler.MovePrinter(printer.wideName(), L"FILE:")) << GetLastError();
+    EXPECT_TRUE(Listed(printer.wideName(), L"FILE:"));
+    EXPECT_EQ(printer.WideComment(), comment);
 
     // A monitor whose library is not there is refused and is not there to delete.
     EXPECT_NE(spooler.InstallMonitor("Qz Missing Monitor", "Windows x64", "qzmissingmon.dll"), 0ul);

@@ -27,6 +27,9 @@ TEST(SafeFormat, ReplacesOneArgumentAndCopiesTheRest) {
         {"[%-#06x]", 10, "[0xa   ]"},
         {"[%#06X]", 10, "[0X000A]"},
         {"%0-5d", 1, "%0-5d"},
+        {"[%#05d]", -3, "[-0003]"},  // "#" belongs to hexadecimal numbers only
+        {"[%3c]", 65, "[  A]"},
+        {"[%c]", 0, "[]"},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(qz::SafeFormat(c.format, c.arg), c.expected) << c.format;
@@ -36,6 +39,28 @@ TEST(SafeFormat, ReplacesOneArgumentAndCopiesTheRest) {
     EXPECT_STREQ(small, "0123456");
     std::string longText(5000, 'y');
     EXPECT_EQ(qz::SafeFormat("<%s>", FormatArg(longText.c_str())).size(), 5002u);  // not cut at 1024
+}
+
+// An edited or translated INI may put a text argument under any conversion and flag: it is
+// shown as a text, padded with blanks, and the text after the conversion is never lost.
+TEST(SafeFormat, TextArgumentsUnderEveryFlagNeitherThrowNorCut) {
+    const struct { const char* format; const char* arg; const char* expected; } kCases[] = {
+        {"[%#06x]", "x", "[     x]"},     {"[%#010X]", "", "[          ]"}, {"[%#x]", "", "[]"},
+        {"[%-#06x]", "ab", "[ab    ]"},   {"[%05d]", "-", "[    -]"},       {"[%-05u]", "q", "[q    ]"},
+        {"[%#0c]", "xyz", "[x]"},         {"[%.1s]", "xyz", "[x]"},           {"[%05.2s]", "xyz", "[   xy]"},
+        {"[%#02I64X]", "ab", "[ab]"}, {"[%-#0lx]", "t", "[t]"},         {"[%0c]", "", "[]"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(qz::SafeFormat(c.format, FormatArg(c.arg)), c.expected) << c.format;
+        char buffer[8];
+        const std::string expected = std::string(c.expected).substr(0, 7);
+        EXPECT_EQ(qz::SafeFormat(buffer, sizeof buffer, c.format, FormatArg(c.arg)), expected.size()) << c.format;
+        EXPECT_EQ(std::string(buffer), expected) << c.format;
+    }
+    // Wide conversions keep the text after them; an absurd width is bounded, not wrapped.
+    EXPECT_EQ(qz::SafeFormat("%4295s|after", FormatArg("a")), std::string(4294, ' ') + "a|after");
+    EXPECT_EQ(qz::SafeFormat("%99999999999d|", FormatArg(7)), std::string(65535, ' ') + "7|");
+    EXPECT_EQ(qz::SafeFormat("%.99999999999s|", FormatArg("abc")), "abc|");
 }
 
 TEST(AppendPath, JoinsWithOneBackslash) {
@@ -54,11 +79,70 @@ TEST(AppendPath, JoinsWithOneBackslash) {
     }
 }
 
+// A part read from a script stays below its folder: every way Windows would read it as a climb
+// (".." and the names it trims to "..") or as another root is refused.
+TEST(JoinBelowFolder, AcceptsOnlyPartsThatStayBelow) {
+    const struct { const char* part; const char* joined; } kCases[] = {
+        {"sub\\file.inf", "C:\\Pkg\\sub\\file.inf"},
+        {"\\sub", "C:\\Pkg\\sub"},  // one leading backslash is dropped
+        {".", "C:\\Pkg\\."},
+        {"a..b\\..c", "C:\\Pkg\\a..b\\..c"},
+        {"", "C:\\Pkg"},
+        {"..", nullptr},
+        {"sub\\..\\..", nullptr},
+        {"sub/../..", nullptr},
+        {"...", nullptr},
+        {".. ", nullptr},
+        {". .", nullptr},
+        {"sub\\ ..\\x", nullptr},
+        {"C:\\Windows", nullptr},
+        {"C:x", nullptr},
+        {"file:stream", nullptr},
+        {"\\\\host\\share", nullptr},
+        {"/sub", nullptr},
+    };
+    for (const auto& c : kCases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(JoinBelowFolder("C:\\Pkg", c.part, out), c.joined != nullptr) << c.part;
+        EXPECT_EQ(out, c.joined ? c.joined : "unchanged") << c.part;
+    }
+    std::string out;
+    EXPECT_FALSE(JoinBelowFolder("C:\\Pkg", std::string(260, 'x'), out));
+}
+
+// What the uninstaller's second stage deletes must lie below its folder: no part may be one Windows reads as
+// the folder itself or its parent.
+TEST(IsInsideFolder, RefusesEveryClimb) {
+    const struct { const char* path; bool inside; } kCases[] = {
+        {"C:\\T\\qz1\\prog.exe", true},
+        {"c:\\t\\QZ1", true},
+        {"C:\\T\\a..b\\..c", true},
+        {"C:\\T", false},
+        {"C:\\T\\", false},
+        {"C:\\Tx\\prog.exe", false},
+        {"C:\\T\\..\\Windows", false},
+        {"C:\\T\\a\\..\\..\\Windows", false},
+        {"C:\\T\\...\\Windows", false},
+        {"C:\\T\\.. \\Windows", false},
+        {"C:\\T\\. .\\Windows", false},
+        {"C:\\T\\.\\prog.exe", false},
+        {"C:\\T\\ \\prog.exe", false},
+        {"C:\\T\\a\\\\b", false},
+        {"C:\\T\\a/../../b", false},
+        {"C:\\T\\a:stream", false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(IsInsideFolder(c.path, "C:\\T\\"), c.inside) << c.path;
+    }
+    EXPECT_FALSE(IsInsideFolder("\\\\h\\s\\x", "\\\\h\\s"));  // only a drive folder
+}
+
 TEST(ParseNumber, DigitsBelowTheBase) {
     const struct { const char* text; int base; DWORD value; } kCases[] = {
         {"1F", 16, 31}, {"1f", 16, 31}, {"a", 10, 0xFFFFFFFF}, {"", 10, 0xFFFFFFFF}, {"12", 0, 0xFFFFFFFF},
         {"101", 2, 5},  {"102", 2, 0xFFFFFFFF}, {"FFFFFFFF", 16, 0xFFFFFFFF}, {"4294967295", 10, 0xFFFFFFFF},
-        {"12 ", 10, 0xFFFFFFFF}, {"-1", 10, 0xFFFFFFFF}, {"007", 8, 7},
+        {"12 ", 10, 0xFFFFFFFF}, {"-1", 10, 0xFFFFFFFF}, {"007", 8, 7}, {"FFFFFFFE", 16, 0xFFFFFFFE},
+        {"100000000", 16, 0xFFFFFFFF}, {"4294967296", 10, 0xFFFFFFFF}, {"00000000010", 16, 16},
     };
     for (const auto& c : kCases) EXPECT_EQ(ParseNumber(c.text, c.base), c.value) << c.text << " base " << c.base;
 }

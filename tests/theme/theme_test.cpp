@@ -119,31 +119,29 @@ TEST_F(ThemeLibrary, ServerImageListHoldsSixImagesOf32Pixels) {
     ImageList_Destroy(list);
 }
 
+BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+    if (IS_INTRESOURCE(name)) {
+        reinterpret_cast<std::set<int>*>(param)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+    } else {
+        reinterpret_cast<std::set<int>*>(param)->insert(-1);  // a named resource: not ours
+    }
+    return TRUE;
+}
+
 std::set<int> NamesOf(HMODULE module, LPCWSTR type) {
     std::set<int> ids;
-    EnumResourceNamesW(
-        module, type,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-            if (IS_INTRESOURCE(name)) {
-                reinterpret_cast<std::set<int>*>(param)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
-            } else {
-                reinterpret_cast<std::set<int>*>(param)->insert(-1);  // a named resource: not ours
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&ids));
+    EnumResourceNamesW(module, type, CollectName, reinterpret_cast<LONG_PTR>(&ids));
     return ids;
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
+    reinterpret_cast<std::set<WORD>*>(param)->insert(language);
+    return TRUE;
 }
 
 std::set<WORD> LanguagesOf(HMODULE module, LPCWSTR type, int id) {
     std::set<WORD> languages;
-    EnumResourceLanguagesW(
-        module, type, MAKEINTRESOURCEW(id),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) -> BOOL {
-            reinterpret_cast<std::set<WORD>*>(param)->insert(language);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&languages));
+    EnumResourceLanguagesW(module, type, MAKEINTRESOURCEW(id), CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
     return languages;
 }
 
@@ -238,6 +236,42 @@ TEST_F(ThemeLibrary, VersionResourceReadsBack) {
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010004u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010004u);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress dialog's backgrounds frame the place where it draws its 32-pixel animated icon:
+// x 15, centred in the height (no buttons); x 23, centred between 9 and the 46-pixel button
+// band (with buttons). Just outside each corner of the icon the frame's colour shows.
+TEST_F(ThemeLibrary, ProgressBackgroundsFrameTheAnimatedIcon) {
+    SetResourceModule(module_);
+    struct Case {
+        int bitmap;
+        bool buttons;
+    };
+    for (const Case c : {Case{theme::kBmpProgressSmall, false}, Case{theme::kBmpProgressButtons, true}}) {
+        Dib dib;
+        ASSERT_TRUE(LoadDib(&dib, MAKEINTRESOURCEW(c.bitmap), FALSE)) << c.bitmap;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, dib.width, dib.height);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DrawDibPart(dc, &dib, 0, 0, dib.width, dib.height, 0, 0, dib.width, dib.height);
+        const int x = c.buttons ? 23 : 15;
+        const int y = c.buttons ? 9 + (dib.height - 46 - 9 - 32) / 2 : (dib.height - 32) / 2;
+        for (POINT p : {POINT{x - 3, y - 3}, POINT{x + 34, y - 3}, POINT{x - 3, y + 34}, POINT{x + 34, y + 34}}) {
+            EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(0xDC, 0xE8, 0xF8)) << "bitmap " << c.bitmap << " at " << p.x << ","
+                                                                     << p.y;
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        FreeDib(&dib);
+    }
+    SetResourceModule(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "registry_removal.h"
 #include "registry_value.h"
 #include "scratch.h"
+#include "setup_helper_library.h"
 #include "setup_log.h"
 #include "startup_checks.h"
 #include "uninstall_worker.h"
@@ -60,7 +61,7 @@ protected:
         }
         AppendIniListValue("SHORTCUT", "SHORTCUT_%03d", (menu() + "\\Quelbo.lnk").c_str(), list_.c_str());
         WritePrivateProfileStringA("UNINSTALL", "REGISTKEY", entryName_.c_str(), list_.c_str());
-        CopyFileA(BesideTheTests("_Setup64.dll").c_str(), (uninstaller_ + "\\_Setup64.dll").c_str(), FALSE);
+        CopyFileA(BesideTheTests(SetupHelperLibraryName(16)).c_str(), (uninstaller_ + "\\" + SetupHelperLibraryName(16)).c_str(), FALSE);
         helperLog_ = root_ / "helper.log";
         SetEnvironmentVariableA("QZ_SETUP_HELPER_LOG", helperLog_.c_str());
         stepLog_ = root_ / "Setup.txt";
@@ -217,6 +218,20 @@ TEST_F(Removal, AFileThatCannotBeDeletedIsNamedAndFailsTheRemoval) {
         EXPECT_EQ(context_.failure, held ? static_cast<uint32_t>(kExitStepFailed) : 0u);
         EXPECT_EQ(ReadFileText(stepLog_).find("  Not removed: " + install_ + "\\a.exe\r\n") != std::string::npos, held);
     }
+}
+
+// A recorded name longer than the list is read with is cut there: its start names another key
+// or file, so it names nothing.
+TEST_F(Removal, ANameLongerThanTheListHoldsIsNotCutToAnother) {
+    // Not even looked for: the product's key read from it would be the cut one.
+    WritePrivateProfileStringA("SHARED", "SHAREDKEY", (company_ + ";" + std::string(300, 'P')).c_str(), list_.c_str());
+    EXPECT_EQ(DeleteRecordedSharedKey(list_.c_str()), SharedKeyRemoval::kNotRecorded);
+    int n = 0;
+    for (const std::string& entry : {root_ / "a.txt", root_ / std::string(300, 'x'), root_ / "b.txt"}) {
+        WritePrivateProfileStringA("LONG", ("FILE_" + std::to_string(n++)).c_str(), entry.c_str(), list_.c_str());
+    }
+    std::vector<std::string> files = ReadIniList(list_.c_str(), "LONG", "FILE_%d", MAX_PATH);
+    EXPECT_EQ(files, (std::vector<std::string>{root_ / "a.txt", root_ / "b.txt"}));
 }
 
 TEST_F(Removal, SharedFilesStayWhileAnotherProductOfTheCompanyRemains) {

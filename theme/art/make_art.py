@@ -271,7 +271,10 @@ def selection_bar(h, focused):
 def progress_background(w, h, with_buttons):
     c = vertical(w, h, 0xFFFFFF, 0xE9EFF6)
     c.rect(0, 0, w, 4, rgb(0x2B6CD4))
-    c.rrect(8, 10, 56 if not with_buttons else 64, 10 + 46, 8, rgb(0xDCE8F8))
+    # The frame of the animated 32-pixel icon, around the place the progress dialog draws it:
+    # x 15, centred in the height; with buttons x 23, centred between 9 and the button band.
+    x, y = (23, 9 + (h - 46 - 9 - 32) // 2) if with_buttons else (15, (h - 32) // 2)
+    c.rrect(x - 8, y - 7, x + 32 + 8, y + 32 + 7, 8, rgb(0xDCE8F8))
     if with_buttons:
         c.rect(0, h - 46, w, h, rgb(0xDDE5EF))
         c.rect(0, h - 46, w, h - 45, rgb(0xB9C6D6))

@@ -36,6 +36,8 @@ struct AppState {
     bool blockReasonSet = false;
     bool queryAnswered = false;
     HWND progressDialog = nullptr;      // the connect progress dialog, while one runs
+    HWND propertyDialog = nullptr;      // the device property dialog, while open
+    HWND requestDialog = nullptr;       // the open request dialog (requester or answer side)
     bool exitQuestionOpen = false;      // MESSAGE01 (exit with devices in use?) stands
     bool exiting = false;               // an exit is under way (its question included)
 };
@@ -49,6 +51,9 @@ void UnlockLists();
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Message box of [ERROR] textKey with title [ERROR] TITLE, logged as "[MessageBox] : key".
 int ErrorBox(HWND owner, const wchar_t* textKey, UINT style, const wchar_t* argument = nullptr);
+// The same with the title [ERROR] titleKey.
+int ErrorBoxTitled(HWND owner, const wchar_t* textKey, const wchar_t* titleKey, UINT style,
+                   const wchar_t* argument = nullptr);
 
 // The main dialog (main_dialog.cpp).
 HWND CreateMainDialog();

@@ -30,6 +30,7 @@ const OwnLabel kOwnMenuLabels[] = {
     {L"HELP_MAIN", L"&Help"},          {L"HELP_COMPANY", L"&Web site"},     {L"HELP_SUPPORT", L"&Support"},
     {L"HELP_VERSION", L"&About"},      {L"ABOUT", L"&About"},               {L"SHOW", L"&Show window"},
     {L"HIDE", L"Hi&de window"},        {L"OPTION", L"&Options..."},         {L"EXIT", L"E&xit"},
+    {L"SWITCH", L"&View"},
     {L"CULUM00", L"Name"},             {L"CULUM01", L"Class"},              {L"CULUM02", L"State"},
     {L"CULUM03", L"Server"},           {L"CULUM04", L"IP address"},         {L"CULUM05", L"MAC address"},
     {L"CULUM06", L"Model"},            {L"CULUM07", L"Automatic connect"},  {L"CULUM08", L"&More..."},

@@ -99,3 +99,15 @@ int ClassIconOfCategory(int category) {
 }
 
 int OptionsIconOfCategory(int category) { return ClassIconOfCategory(category) + 1; }
+
+BOOL IsComPortDevice(HPnxDv device) {
+    UsbDeviceInfo info{};
+    PropertyInfo property{};
+    g_pnx.PnxInitUsbDeviceInfo(g_app.service, &info, &property);
+    BOOL com = FALSE;
+    if (g_pnx.PnxGetUsbDeviceInfo(g_app.service, device, &info, &property) == 1 && info.locations) {
+        com = info.locations[0] == 'R' || info.locations[0] == 'r';
+    }
+    g_pnx.PnxFreeUsbDeviceInfo(g_app.service, &info, &property);
+    return com;
+}

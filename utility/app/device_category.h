@@ -25,6 +25,8 @@ int CategoryOf(uint16_t rwpLevel, const char* name, uint16_t function, const uin
 // the library cannot describe it.
 int GetDeviceCategory(HPnxDv device);
 bool IsPrinterCategory(int category);
+// 1 when the first character of the device's location list is "R" or "r" (a COM-port device).
+BOOL IsComPortDevice(HPnxDv device);
 
 // Theme icon ids: the class icon (device page, tray menu) and the options-page icon.
 int ClassIconOfCategory(int category);

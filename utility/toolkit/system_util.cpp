@@ -71,6 +71,8 @@ uint32_t ParseNumber(const wchar_t* text, int base) {
             return 0xFFFFFFFFu;
         }
         if (digit >= base) break;
+        // A number past 32 bits is no number here, not the low bits of one.
+        if (value > (0xFFFFFFFFu - static_cast<uint32_t>(digit)) / static_cast<uint32_t>(base)) return 0xFFFFFFFFu;
         value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
     }
     return value;

@@ -13,7 +13,8 @@ void GetModuleFolder(wchar_t* out);  // MAX_PATH characters, no trailing separat
 size_t AppendPath(wchar_t* path, size_t capacity, const wchar_t* name);
 size_t GetSpecialFolderPath(int csidl, wchar_t* out);  // MAX_PATH characters
 
-// Digits 0-9, a-f, A-F while below the base; -1 (all bits) for a bad base or character.
+// Digits 0-9, a-f, A-F while below the base; -1 (all bits) for a bad base or character, or a
+// value past 32 bits.
 uint32_t ParseNumber(const wchar_t* text, int base);
 BOOL IsPlainFileName(const wchar_t* text, size_t capacity);
 BOOL HasNoneOfChars(const wchar_t* text, const wchar_t* set);

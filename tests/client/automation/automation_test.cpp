@@ -369,10 +369,10 @@ struct WaitingNotice : AddressChangeNotifier {
     std::atomic<int> cancels{0};
 };
 
-// Every device gets its Auto Application watcher, with or without an application list. The
+// Only a device with programs to watch gets an Auto Application watcher (a thread). The
 // library's end stops every automation and watcher thread, even one in a long disconnect wait,
 // and the wait for them returns only once they have ended; the end asks for no disconnect.
-TEST_F(Automation, EveryDeviceIsWatchedAndTheLibrarysEndStopsEveryThread) {
+TEST_F(Automation, OnlyWatchingDevicesHaveAThreadAndTheLibrarysEndStopsEveryThread) {
     FakeSpooler::Install(1);
     DeviceEntry* device = PrinterDevice(60000);
     {
@@ -380,6 +380,12 @@ TEST_F(Automation, EveryDeviceIsWatchedAndTheLibrarysEndStopsEveryThread) {
         device->info->status = kDeviceStatusConnected;
         device->connectAction = 3;
     }
+    StartDeviceAutomation(server->serverWindow, device, 0);
+    {
+        LibraryLock lock;
+        EXPECT_EQ(device->autoApplication, nullptr);
+    }
+    WatchPrograms(device, "C:\\none\\watched.exe", 0);
     StartDeviceAutomation(server->serverWindow, device, 0);
     {
         LibraryLock lock;

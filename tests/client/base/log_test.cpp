@@ -114,6 +114,17 @@ TEST_F(LogTest, ServiceWindowLinesGoToItsListBoxAndAppendToTheMainLog) {
     EXPECT_EQ(SendDlgItemMessageA(service, kIdLogList, LB_GETCURSEL, 0, 0), 1);
 }
 
+TEST_F(LogTest, TheListBoxKeepsTheLatestLinesAndTheFileKeepsAll) {
+    HWND service = Window();
+    Setup(service, kLogToFile, folder_);
+    const int total = static_cast<int>(kLogListLines) + 50;
+    for (int i = 0; i < total; ++i) LogLine(service, "line %d", i);
+    EXPECT_EQ(SendDlgItemMessageA(service, kIdLogList, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(kLogListLines));
+    EXPECT_EQ(ListBoxLine(service, 0), "line 50");
+    EXPECT_EQ(ListBoxLine(service, static_cast<int>(kLogListLines) - 1), "line " + std::to_string(total - 1));
+    EXPECT_EQ(FileLines(MainLog()).size(), static_cast<size_t>(total));
+}
+
 TEST_F(LogTest, ServerWithoutInfoBlockGetsListBoxLineButNoFile) {
     ServerRecord record;  // no information block yet
     ServerEntry entry{nullptr, nullptr, &record};

@@ -68,10 +68,11 @@ TEST(ServicePackFromText, NumberAfterTheMark) {
     EXPECT_EQ(ServicePackFromText(nullptr), 0);
 }
 
-TEST(GetOsCode, RunningSystemIsVistaOrLaterOn64Bit) {
+// The x64 build's tests run on a 64-bit Windows, the x86 build's on a 32-bit one.
+TEST(GetOsCode, RunningSystemIsVistaOrLaterOfTheTestsBitness) {
     uint32_t flags = 0;
     EXPECT_EQ(GetOsCode(&flags, nullptr), kOsVista);
-    EXPECT_EQ(flags, kFw | k64);
+    EXPECT_EQ(flags, kFw | (sizeof(void*) == 8 ? k64 : 0u));
 }
 
 TEST(OsTexts, NameAndFlagsTexts) {

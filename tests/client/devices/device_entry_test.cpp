@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "connect_marks.h"
 #include "default_property.h"
@@ -72,13 +74,53 @@ TEST_F(DeviceEntries, AStoredConnectMarkMakesTheDeviceWaitForAReconnectOnce) {
         EXPECT_EQ(first->pending, 0);
         DeleteDeviceRowLocked(server->serverWindow, first);
     }
-    ASSERT_TRUE(DeviceKeyExists(&store, deviceKey.c_str()));  // recorded when first seen
+    // A device only seen leaves nothing in the store; its connect mark counts all the same.
+    EXPECT_FALSE(DeviceKeyExists(&store, deviceKey.c_str()));
     ASSERT_TRUE(SetConnectMark(&store, deviceKey.c_str()));
     DeviceEntry* again = Create(Named("Disk"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->pending & kPendingAutoConnect, kPendingAutoConnect);
     EXPECT_EQ(again->info->statusEx & kDeviceStatusExWrongDisconnect, kDeviceStatusExWrongDisconnect);
     EXPECT_FALSE(QueryConnectMark(&store, deviceKey.c_str()));
+}
+
+TEST_F(DeviceEntries, OnlyADeviceWithSettingsLeavesAKeyInTheStore) {
+    for (bool registry : {true, false}) {
+        RegistryTestKey key("DeviceEntriesStore");
+        TempFolder folder;
+        UseStore(registry ? key.location() : folder.File("store.ini"));
+        SettingsStore store = CurrentSettingsStore();
+        // A server renaming its devices: none of the names it makes up stays in the store.
+        std::vector<std::string> keys;
+        for (int i = 0; i < 20; ++i) {
+            DeviceEntry* device = Create(Named(("Made Up " + std::to_string(i)).c_str()));
+            ASSERT_NE(device, nullptr);
+            LibraryLock lock;
+            keys.push_back(DeviceKeyOfLocked(device));
+            DeleteDeviceRowLocked(server->serverWindow, device);
+        }
+        for (const std::string& k : keys) EXPECT_FALSE(DeviceKeyExists(&store, k.c_str())) << k;
+        // Settings stored bring the key, and the next sighting takes them from it.
+        DeviceEntry* kept = Create(Named("Kept"));
+        ASSERT_NE(kept, nullptr);
+        PropertyInfo property = {};
+        property.favoriteName = const_cast<char*>("Front Desk");
+        property.waitTimer = 1234;
+        ASSERT_EQ(PnxSetUsbDeviceInfo(service, kept, &property), 1);
+        std::string keptKey;
+        {
+            LibraryLock lock;
+            keptKey = DeviceKeyOfLocked(kept);
+            DeleteDeviceRowLocked(server->serverWindow, kept);
+        }
+        EXPECT_TRUE(DeviceKeyExists(&store, keptKey.c_str()));
+        DeviceEntry* again = Create(Named("Kept"));
+        ASSERT_NE(again, nullptr);
+        EXPECT_STREQ(again->property->favoriteName, "Front Desk");
+        EXPECT_EQ(again->property->waitTimer, 1234u) << (registry ? "registry" : "INI file");
+        LibraryLock lock;
+        DeleteDeviceRowLocked(server->serverWindow, again);
+    }
 }
 
 TEST_F(DeviceEntries, ASearchStartResetsStatusesAndDropsVanishedDevices) {

@@ -116,6 +116,8 @@ TEST_F(DeviceExports, TheDevicePathFitsMaxPathOrFails) {
     ASSERT_EQ(PnxGetUsbDevicePath(service, longName, &root, path), 1);
     EXPECT_EQ(path[MAX_PATH], 'x');
     EXPECT_LE(std::strlen(path), 259u);
+    PropertyInfo property = {};
+    ASSERT_EQ(PnxSetUsbDeviceInfo(service, longName, &property), 1);  // the store writes the key now
     qz::RegKey stored;
     EXPECT_EQ(RegOpenKeyExA(root, path, 0, KEY_READ, stored.put()), ERROR_SUCCESS);
 }

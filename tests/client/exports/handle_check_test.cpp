@@ -8,9 +8,12 @@
 
 #include "device_printers.h"
 #include "device_test_support.h"
+#include "handle_check.h"
 #include "nas_info.h"
 #include "server_entry.h"
 #include "usb_device_info.h"
+
+#include <win_handles.h>
 
 namespace {
 
@@ -180,6 +183,43 @@ TEST_F(HandleChecks, AnExportWithNoOutputAtAllFails) {
     PropertyInfo property = {};
     EXPECT_EQ(PnxGetUsbDeviceInfo(service, device, nullptr, &property), 1);
     PnxFreeUsbDeviceInfo(service, nullptr, &property);
+}
+
+struct LockedCheck {
+    std::function<bool()> check;
+    bool result = false;
+};
+
+DWORD WINAPI RunCheck(void* parameter) {
+    auto* run = static_cast<LockedCheck*>(parameter);
+    run->result = run->check();
+    return 0;
+}
+
+// The entry a check finds must not be deleted while it looks: each check takes the library lock
+// and so waits while another thread holds it, then finds its handle once the lock is free.
+TEST_F(HandleChecks, EachCheckWaitsForTheLibraryLock) {
+    DeviceEntry* device = Create(Named("Disk"));
+    ASSERT_NE(device, nullptr);
+    const struct { const char* name; std::function<bool()> check; } kChecks[] = {
+        {"LiveService", [&] { return LiveService(service); }},
+        {"ListedServer", [&] { return ListedServer(server); }},
+        {"ListedDevice", [&] { return static_cast<bool>(ListedDevice(device)); }},
+    };
+    for (const auto& c : kChecks) {
+        SCOPED_TRACE(c.name);
+        LockedCheck run{c.check};
+        qz::Handle thread;
+        {
+            LibraryLock held;
+            thread.reset(CreateThread(nullptr, 0, RunCheck, &run, 0, nullptr));
+            ASSERT_TRUE(thread);
+            // Nothing may come back while the lock is held; the same wait then sees the check end.
+            EXPECT_EQ(WaitForSingleObject(thread.get(), 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+        }
+        ASSERT_EQ(WaitForSingleObject(thread.get(), 60000), WAIT_OBJECT_0);
+        EXPECT_TRUE(run.result);
+    }
 }
 
 }  // namespace

@@ -253,3 +253,30 @@ TEST_F(RwpExchange, BlockingRequestRefusesWhatItCannotTrust) {
                   (Lines{"1@0", "2@512", "2@512", "2@1024", "3@1300"}));
     }
 }
+
+TEST_F(RwpExchange, OnlyTheServersOwnAddressAndPortAnswerForIt) {
+    // Another port answers every request first, in the server's words but with its own data:
+    // each kind of exchange must end with what the server itself sent.
+    const Bytes honest = qztest::Pattern(700);
+    const Bytes forgedBody(700, 'F');
+    const std::string deny = "deny";
+    auto forged = [&](const RwpRequest& request, size_t) {
+        if (request.command.rfind("EXEC", 0) == 0) return qztest::HonestAnswer(request, Bytes{'O', 'K'});
+        return qztest::HonestAnswer(request, forgedBody);
+    };
+    FakeRwpPeer peer(
+        [&](const RwpRequest& request, size_t) {
+            if (request.command.rfind("EXEC", 0) == 0)
+                return qztest::HonestAnswer(request, Bytes(deny.begin(), deny.end()));
+            return qztest::HonestAnswer(request, honest);
+        },
+        forged);
+    EXPECT_EQ(RwpCommandExchange(Loopback(peer.Port()), kRwpScannerConnect, nullptr, nullptr, 0, kTestTimeout),
+              kRwpAnswerDeny);
+    uint8_t reply[2048];
+    ASSERT_EQ(RunLoop(peer, reply, sizeof(reply)), 700);
+    EXPECT_EQ(Bytes(reply, reply + 700), honest);
+    ASSERT_EQ(RwpBlockingRequest(htonl(INADDR_LOOPBACK), "GET USB_DEVICE_LIST", reply, sizeof(reply), peer.Port()),
+              700);
+    EXPECT_EQ(Bytes(reply, reply + 700), honest);
+}

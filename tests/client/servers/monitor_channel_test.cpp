@@ -155,6 +155,24 @@ TEST_F(MonitorChannelTest, RepeatedEndReplyIsPostedOnce) {
     CloseMonitorChannel(channel);
 }
 
+TEST_F(MonitorChannelTest, RepliesFromAnotherPortAreNotTaken) {
+    // Another port answers first with a list of its own; the channel posts the server's.
+    const Bytes honest = {0x02, 'R', 'E', 'A', 'L', 0};
+    const Bytes forged = {0x02, 'F', 'A', 'K', 'E', 0};
+    FakeRwpPeer peer([&](const RwpRequest& request, size_t) { return qztest::HonestAnswer(request, honest); },
+                     [&](const RwpRequest& request, size_t) { return qztest::HonestAnswer(request, forged); });
+    HWND channel = Open(peer);
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(MonitorSendDeviceList(channel, DeviceListKind::ExII), 1);
+    Posted posted = WaitForOwner(PNXM_MONITOR_DEVICE_LIST_EX_II);
+    ASSERT_EQ(posted.message, PNXM_MONITOR_DEVICE_LIST_EX_II);
+    ASSERT_EQ(ReplyLength(channel), honest.size());
+    const uint8_t* buffer = reinterpret_cast<const uint8_t*>(posted.lParam);
+    EXPECT_EQ(Bytes(buffer, buffer + honest.size()), honest);
+    EXPECT_EQ(Title(channel), "REAL");
+    CloseMonitorChannel(channel);
+}
+
 // A closed channel's window comes back for the owner's next channel, titled anew, but only once
 // the messages posted before the close are past: until then a new window is made.
 TEST_F(MonitorChannelTest, ClosedChannelWindowServesTheNextChannelAfterItsNotices) {

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,11 +104,16 @@ TEST_F(ServerListTest, EachChangeCarriesItsFlags) {
     };
     for (const Case& c : cases) {
         client.received.clear();
+        // Two searches without the server: a move to another address is taken.
+        NoteSearchSent();
+        NoteSearchSent();
         ASSERT_EQ(Feed(c.reply), 1) << c.what;
         auto events = ServerEvents();
         ASSERT_EQ(events.size(), 1u) << c.what;
         EXPECT_EQ(events[0].kind, PNXET_CHANGE) << c.what;
         EXPECT_EQ(events[0].flags, c.flags) << c.what;
+        NoteSearchSent();
+        NoteSearchSent();
         Feed(ReplyBuilder());  // back to the first state
     }
     EXPECT_EQ(Rows(), 1);
@@ -116,6 +122,9 @@ TEST_F(ServerListTest, EachChangeCarriesItsFlags) {
 TEST_F(ServerListTest, NewAddressAndHostNameReachTheRow) {
     ASSERT_EQ(Feed(ReplyBuilder()), 1);
     ServerEntry* entry = Entry(0);
+    // The old address answered neither of the latest two searches: the server moved.
+    NoteSearchSent();
+    NoteSearchSent();
     ASSERT_EQ(Feed(ReplyBuilder().Ipv4(10, 77, 0, 99).Host("moved")), 1);
     EXPECT_EQ(Cell(0, 1), "10.77.0.99");
     EXPECT_EQ(Cell(0, 2), "moved");
@@ -137,6 +146,109 @@ TEST_F(ServerListTest, ProbeReplyRefreshesOnlyItsOwnServer) {
     ASSERT_EQ(ServerEvents().size(), 1u);
     EXPECT_STREQ(entry->record->info->hostName, "renamed");
     EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(ServerListTest, AnotherAddressCannotTakeAServerThatStillAnswers) {
+    ASSERT_EQ(Feed(ReplyBuilder()), 1);
+    ServerEntry* entry = Entry(0);
+    client.received.clear();
+    // Both addresses claim the hardware address in every search, in either order.
+    for (int search = 0; search < 4; ++search) {
+        NoteSearchSent();
+        if (search % 2) {
+            EXPECT_EQ(Feed(ReplyBuilder()), 1);
+        }
+        EXPECT_EQ(Feed(ReplyBuilder().Ipv4(10, 77, 0, 99)), 0);
+        EXPECT_EQ(Feed(ReplyBuilder().Ipv4(10, 77, 0, 99), entry), 0);  // nor through its probe
+        if (!(search % 2)) {
+            EXPECT_EQ(Feed(ReplyBuilder()), 1);
+        }
+    }
+    EXPECT_EQ(Cell(0, 1), "10.77.0.10");
+    EXPECT_EQ(entry->record->info->ipAddress, inet_addr("10.77.0.10"));
+    EXPECT_TRUE(ServerEvents().empty());
+    int conflicts = 0;
+    for (const std::string& line : LogLines(service))
+        conflicts += line == "  *** Address conflict: 00:11:22:33:44:55 claimed by 10.77.0.99, kept at 10.77.0.10 (1 replies) ***";
+    EXPECT_EQ(conflicts, 8);
+}
+
+TEST_F(ServerListTest, RefusedRepliesOfABatchAreLoggedOnceWithTheirCount) {
+    ASSERT_EQ(Feed(ReplyBuilder()), 1);
+    ServerEntry* entry = Entry(0);
+    const AddressRecord elsewhere = AddressRecord::Ipv4(0x0A4D0063, 19540);  // 10.77.0.99
+    const AddressRecord home = AddressRecord::Ipv4(0x0A4D000A, 19540);       // 10.77.0.10
+    const ReplyBuilder other = ReplyBuilder().Mac({1, 2, 3, 4, 5, 6});
+    {
+        ServerBatch batch(service, entry->serverWindow);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(ServerFromNetworkReply(service, ReplyBuilder().data(), ReplyBuilder().size(), nullptr, elsewhere, &batch), 0);
+            // The probe hears its server's address alone, and that server's hardware address.
+            EXPECT_EQ(ServerFromNetworkReply(entry->serverWindow, ReplyBuilder().Ipv4(10, 77, 0, 99).data(),
+                                             ReplyBuilder().size(), entry, elsewhere, &batch), 0);
+            EXPECT_EQ(ServerFromNetworkReply(entry->serverWindow, other.data(), other.size(), entry, home, &batch), 0);
+            EXPECT_EQ(ServerFromReplyAt(service, ReplyBuilder().Ipv4(127, 0, 0, 1).data(), ReplyBuilder().size(), nullptr, 0, &batch), 0);
+        }
+    }
+    std::vector<std::string> lines = LogLines(entry->serverWindow);
+    auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(count("  *** Refused reply: names 10.77.0.10, came from 10.77.0.99 ***"), 1);
+    EXPECT_EQ(count("  *** Refused 9 more replies naming another address ***"), 1);
+    EXPECT_EQ(count("  *** Not Same Ethernet Address! ***"), 1);
+    EXPECT_EQ(count("  *** Refused 4 more replies with another hardware address ***"), 1);
+    EXPECT_EQ(count("  *** Refused 4 more replies without a server address ***"), 1);
+    EXPECT_STREQ(entry->record->info->hostName, "host-a");
+}
+
+TEST_F(ServerListTest, OneAddressHoldsAFewServersAndSilentOnesGiveWay) {
+    auto madeUp = [](int i) {
+        return ReplyBuilder().Ipv4(10, 77, 0, 8).Mac({0x02, 0, 0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+    };
+    {
+        ServerBatch batch(service);
+        for (int i = 0; i < 300; ++i) ServerFromReplyAt(service, madeUp(i).data(), madeUp(i).size(), nullptr, 0, &batch);
+    }
+    EXPECT_EQ(Rows(), kMaxServersPerAddress);
+    EXPECT_TRUE(Logged(service, "  *** Refused 298 new servers: the list holds 2 at one address at most ***"));
+    // A server at another address is listed at once.
+    const ReplyBuilder real = ReplyBuilder().Ipv4(10, 77, 0, 3);
+    ASSERT_EQ(Feed(real), 1);
+    // Two searches on, the made-up servers were not heard again: new ones at their address take
+    // their places, while the server that answered stays; then the address's share is full again.
+    NoteSearchSent();
+    NoteSearchSent();
+    ASSERT_EQ(Feed(real), 1);
+    EXPECT_EQ(Feed(madeUp(500)), 1);
+    EXPECT_EQ(Feed(madeUp(501)), 1);
+    EXPECT_EQ(Feed(madeUp(502)), 0);
+    EXPECT_NE(FindServerByHardwareText(service, "02:00:00:00:01:F5"), nullptr);
+    EXPECT_EQ(Rows(), 3);
+    std::vector<std::string> addresses = Column(1);
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), "10.77.0.8"), 2);
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), "10.77.0.3"), 1);
+}
+
+TEST_F(ServerListTest, AFullListTakesANewServerOnlyInPlaceOfOneThatNoLongerAnswers) {
+    auto at = [](int i) {
+        return ReplyBuilder().Ipv4(10, 80, static_cast<uint8_t>(i / 200), static_cast<uint8_t>(1 + i % 200))
+            .Mac({0x02, 1, 0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+    };
+    {
+        ServerBatch batch(service);
+        for (int i = 0; i < kMaxListedServers; ++i) ServerFromReplyAt(service, at(i).data(), at(i).size(), nullptr, 0, &batch);
+    }
+    ASSERT_EQ(Rows(), kMaxListedServers);
+    EXPECT_EQ(Feed(at(kMaxListedServers)), 0);
+    // All but the first answer the next two searches; the first gives way to the newcomer.
+    for (int search = 0; search < 2; ++search) {
+        NoteSearchSent();
+        ServerBatch batch(service);
+        for (int i = 1; i < kMaxListedServers; ++i) ServerFromReplyAt(service, at(i).data(), at(i).size(), nullptr, 0, &batch);
+    }
+    EXPECT_EQ(Feed(at(kMaxListedServers)), 1);
+    EXPECT_EQ(Rows(), kMaxListedServers);
+    EXPECT_EQ(FindServerByHardwareText(service, "02:01:00:00:00:00"), nullptr);
+    EXPECT_EQ(Feed(at(kMaxListedServers + 1)), 0);
 }
 
 TEST_F(ServerListTest, RefusedRepliesAddNothing) {

@@ -12,17 +12,16 @@
 
 namespace {
 
+BOOL CALLBACK CountServiceWindow(HWND window, LPARAM param) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, kServiceWindowClass) == 0 && IsWindow(window)) ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
 int CountServiceWindows() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
-            char name[64] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (std::strcmp(name, kServiceWindowClass) == 0 && IsWindow(window)) ++*reinterpret_cast<int*>(param);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), CountServiceWindow, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 

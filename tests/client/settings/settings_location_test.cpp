@@ -65,6 +65,25 @@ TEST(SettingsLocationValues, TextsAndNumbersInBothKinds) {
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QzTest");  // only when no other key is left
 }
 
+// A name that would start a section or a comment line, end its line or hold the separator is
+// refused, blanks before it or not (Windows drops those), and the values after it stay theirs.
+TEST(SettingsLocationValues, IniNamesCannotStartAnotherLine) {
+    char ini[MAX_PATH];
+    GetTempPathA(sizeof ini, ini);
+    std::string file = std::string(ini) + "qz_location_names_" + std::to_string(GetCurrentProcessId()) + ".ini";
+    SettingsLocation location = SettingsLocation::Parse(file.c_str());
+    for (const char* name : {"[X", " [X", "\t[X", " ;X", "a=b", "a\nb"}) {
+        ASSERT_TRUE(location.WriteText("CONFIG", "Before", "1"));
+        ASSERT_TRUE(location.WriteText("CONFIG", "After", "2"));
+        EXPECT_FALSE(location.WriteText("CONFIG", name, "v")) << name;
+        location.Flush();
+        std::string text;
+        EXPECT_TRUE(location.ReadText("CONFIG", "After", &text) && text == "2") << name;
+        DeleteFileA(file.c_str());
+    }
+    EXPECT_TRUE(location.WriteText("CONFIG", " Spaced", "3"));
+}
+
 // A key under HKEY_CURRENT_USER\Software\QzTest that is deleted afterwards.
 class RegistryValues : public ::testing::Test {
 protected:

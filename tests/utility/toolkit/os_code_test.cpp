@@ -135,7 +135,8 @@ TEST(GetOsCode, FollowsTheWindowsVersionThatWineReports) {
         unsigned flags = 0;
         ASSERT_EQ(sscanf(RunProbe(c.version).c_str(), "%d %u %d", &code, &flags, &type), 3) << name;
         EXPECT_EQ(code, type == VER_NT_WORKSTATION ? c.workstation : c.server) << name << " type " << type;
-        EXPECT_EQ(flags, c.flags) << name;
+        // The x86 build's tests run on a 32-bit Windows: no 64-bit flag there.
+        EXPECT_EQ(flags, sizeof(void*) == 8 ? c.flags : c.flags & ~2u) << name;
     }
 }
 
@@ -144,7 +145,7 @@ TEST(GetOsName, NamesTheCodeAndBitness) {
     EXPECT_FALSE(GetOsName(nullptr, 10));
     EXPECT_FALSE(GetOsName(name, 0));
     ASSERT_TRUE(GetOsName(name, 256));
-    EXPECT_NE(wcsstr(name, L"(64bit) (OS = "), nullptr) << name;
+    EXPECT_NE(wcsstr(name, sizeof(void*) == 8 ? L"(64bit) (OS = " : L"(32bit) (OS = "), nullptr) << name;
     wchar_t tiny[8] = L"keep";
     EXPECT_TRUE(GetOsName(tiny, 8));
     EXPECT_STREQ(tiny, L"keep");

@@ -22,7 +22,8 @@ TEST(ParseNumber, DigitsBelowTheBaseEndAtTheFirstTooLargeOne) {
     } cases[] = {
         {L"1f", 16, 31},      {L"1g", 16, 0xFFFFFFFFu}, {L"", 16, 0},   {L"FFFF", 16, 0xFFFF},
         {L"129", 10, 129},    {L"19a", 10, 19},         {L"12", 0, 0xFFFFFFFFu},
-        {L"7 ", 16, 0xFFFFFFFFu}, {L"101", 2, 5},
+        {L"7 ", 16, 0xFFFFFFFFu}, {L"101", 2, 5}, {L"c0a80001", 16, 0xC0A80001u},
+        {L"100000000", 16, 0xFFFFFFFFu}, {L"4294967296", 10, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text, c.base), c.value) << c.text;
 }

@@ -15,8 +15,7 @@
 #include "window_layout.h"
 #include "message_text.h"
 #include "pnx_api.h"
-#include "property_dialog.h"
-#include "property_pages.h"
+#include "printer_dialog.h"
 #include "property_rules.h"
 #include "resource.h"
 #include "shell_printers.h"
@@ -57,6 +56,7 @@ struct PrinterDialogState {
     bool descending = false;
 };
 PrinterDialogState g_printers;
+HWND g_printerDialog = nullptr;  // the open dialog, or null
 
 std::wstring Wide(const char* text, size_t max) {
     std::string s(text, strnlen(text, max));
@@ -111,7 +111,7 @@ void FillList(HWND list) {
 }
 
 void InitPrinterDialog(HWND dialog) {
-    g_property.printerDialog = dialog;
+    g_printerDialog = dialog;
     if (IsRightToLeft()) MirrorDialogControls(dialog, kPrinterLayout);
     ApplyDialogLayout(dialog, g_app.mainFont, kPrinterLayout, kLayoutSizeOnly, g_app.iniPath);
     LabelLayoutButtons(dialog, kPrinterLayout);
@@ -150,7 +150,7 @@ void OnPrinterOk(HWND dialog) {
     BOOL ok = FALSE;
     const UINT seconds = GetDlgItemInt(dialog, IDC_TIMER_FIELD, &ok, FALSE);
     if (!ok || seconds > static_cast<UINT>(kPrinterWaitMaxSeconds)) {
-        PropertyWarning(dialog, L"MESSAGE10", L"CONFIG");
+        ErrorBoxTitled(dialog, L"MESSAGE10", L"CONFIG", MB_ICONEXCLAMATION);
         HWND field = GetDlgItem(dialog, IDC_TIMER_FIELD);
         SetFocus(field);
         SendMessageW(field, EM_SETSEL, 0, -1);
@@ -186,7 +186,7 @@ INT_PTR CALLBACK PrinterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 2);
             return TRUE;
         case WM_DESTROY:
-            g_property.printerDialog = nullptr;
+            g_printerDialog = nullptr;
             return FALSE;
         default:
             return FALSE;
@@ -196,7 +196,7 @@ INT_PTR CALLBACK PrinterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 INT_PTR ShowPrinterDialog(HWND owner, HPnxDv device) {
-    if (g_property.printerDialog || !device) return 2;
+    if (g_printerDialog || !device) return 2;
     g_printers = PrinterDialogState{};
     g_printers.device = device;
     OpenPrintersFolder(owner);

@@ -90,6 +90,7 @@ INT_PTR CALLBACK PropertyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         {IDD_PROPERTY_OPTIONS, L"TAB11", 0, OptionsPageProc},
     };
     InitTabDialog(dialog, &g_property.dialog, {kContainerLayout, pages, kPageCount, 0, ApplyPages});
+    g_app.propertyDialog = dialog;
     const std::wstring title = qz::FormatTexts(IniText(g_app.iniPath, L"TITLE", L"PROPERTY", 1023).c_str(),
                                           {DisplayName(g_property.device).c_str()});
     SetWindowTextW(dialog, title.c_str());
@@ -122,11 +123,6 @@ void SelectField(HWND page, int id) {
 
 }  // namespace
 
-void PropertyWarning(HWND owner, const wchar_t* key, const wchar_t* titleKey, const wchar_t* argument) {
-    IniMessageBox(g_app.instance, owner, g_app.iniPath, L"ERROR", key, titleKey, MB_ICONEXCLAMATION, argument);
-    WriteLog(L"[MessageBox] : %s", key);
-}
-
 uint32_t DevicePrinterCount(HPnxDv device) {
     UsbDeviceInfo info{};
     PropertyInfo property{};
@@ -145,7 +141,7 @@ bool ValidateDevicePage(HWND page) {
     if (!page) return true;
     const wchar_t* key = ValidateDeviceName(ItemText(page, IDC_DISPNAME, 64));
     if (!key) return true;
-    PropertyWarning(page, key, L"CONFIG");
+    ErrorBoxTitled(page, key, L"CONFIG", MB_ICONEXCLAMATION);
     SelectField(page, IDC_DISPNAME);
     return false;
 }
@@ -171,7 +167,7 @@ bool ValidatePropertyOptionsPage(HWND page) {
         },
         [] { return DevicePrinterCount(g_property.device); }, &field);
     if (!key) return true;
-    PropertyWarning(page, key, L"CONFIG", field == OptionField::Application ? choices.application.c_str() : nullptr);
+    ErrorBoxTitled(page, key, L"CONFIG", MB_ICONEXCLAMATION, field == OptionField::Application ? choices.application.c_str() : nullptr);
     switch (field) {
         case OptionField::Application:
             SelectField(page, IDC_APPLICATION);
@@ -239,31 +235,10 @@ int ShowPropertyDialog(HWND owner, HPnxDv device) {
     }
     const INT_PTR result = DialogBoxParamW(g_app.instance, MAKEINTRESOURCEW(IDD_PROPERTY), owner, PropertyDlgProc, 0);
     g_property.dialog.window = nullptr;
+    g_app.propertyDialog = nullptr;
     g_property.device = nullptr;
     if (g_app.service) g_pnx.PnxResumeService(g_app.service, nullptr);
     return result == 1 ? 1 : 0;
 }
 
-HWND GetPropertyDialogWindow() { return g_property.dialog.window; }
-HWND GetPrinterDialogWindow() { return g_property.printerDialog; }
-
-BOOL IsComPortDevice(HPnxDv device) {
-    UsbDeviceInfo info{};
-    PropertyInfo property{};
-    g_pnx.PnxInitUsbDeviceInfo(g_app.service, &info, &property);
-    BOOL com = FALSE;
-    if (g_pnx.PnxGetUsbDeviceInfo(g_app.service, device, &info, &property) == 1 && info.locations) {
-        com = info.locations[0] == 'R' || info.locations[0] == 'r';
-    }
-    g_pnx.PnxFreeUsbDeviceInfo(g_app.service, &info, &property);
-    return com;
-}
-
-void OpenServerWebPage(HWND owner, HPnxSv server) {
-    ServerInfo info{};
-    if (!server || g_pnx.PnxGetServerInfo(g_app.service, server, &info) != 1) return;
-    const auto* b = reinterpret_cast<const uint8_t*>(&info.ipAddress);
-    wchar_t url[40];
-    std::swprintf(url, 40, L"http://%u.%u.%u.%u/", b[0], b[1], b[2], b[3]);
-    ShellLaunch(owner, L"open", url);
-}
+HWND GetPropertyDialogWindow() { return g_app.propertyDialog; }

@@ -18,11 +18,12 @@
 #include "window_layout.h"
 #include "message_text.h"
 #include "pnx_api.h"
-#include "property_dialog.h"
+#include "printer_dialog.h"
 #include "property_layout.h"
 #include "property_pages.h"
 #include "property_rules.h"
 #include "request_options.h"
+#include "shell_launch.h"
 #include "resource.h"
 #include "shown_text.h"
 #include "system_util.h"
@@ -236,7 +237,7 @@ LRESULT CALLBACK ApplicationFieldProc(HWND edit, UINT message, WPARAM wParam, LP
     auto drop = reinterpret_cast<HDROP>(wParam);
     HWND page = GetParent(edit);
     if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) {
-        PropertyWarning(page, L"MESSAGE14", L"CONFIG");
+        ErrorBoxTitled(page, L"MESSAGE14", L"CONFIG", MB_ICONEXCLAMATION);
     } else {
         wchar_t path[MAX_PATH] = {};
         DragQueryFileW(drop, 0, path, MAX_PATH);
@@ -355,7 +356,7 @@ void SetupAutoPrinter(HWND page) {
         if (name.empty()) name = ShownText(facts.info.name, CP_OEMCP);
     }
     if (status != kDeviceStatusFree && status != kDeviceStatusConnected) {
-        PropertyWarning(page, L"MESSAGE22", L"TITLE", name.c_str());
+        ErrorBoxTitled(page, L"MESSAGE22", L"TITLE", MB_ICONEXCLAMATION, name.c_str());
         return;
     }
     DeviceOperationList list;

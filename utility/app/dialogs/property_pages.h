@@ -14,7 +14,6 @@ struct PropertyDialogState {
     HPnxDv device = nullptr;
     bool printer = false;
     int category = 0;
-    HWND printerDialog = nullptr;
 };
 extern PropertyDialogState g_property;
 
@@ -27,8 +26,6 @@ bool ValidatePropertyOptionsPage(HWND page);
 // Writes both pages back through the library and the request options.
 void ApplyPropertyOptions(HWND devicePage, HWND optionsPage);
 
-// Message box of [ERROR] `key` with title [ERROR] `titleKey` and an exclamation icon.
-void PropertyWarning(HWND owner, const wchar_t* key, const wchar_t* titleKey, const wchar_t* argument = nullptr);
 // The device's printer count in its own (manual or automatic) mode; 0 when it cannot be read.
 uint32_t DevicePrinterCount(HPnxDv device);
 // A text in the OEM code page as wide text.

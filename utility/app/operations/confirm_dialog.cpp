@@ -8,7 +8,7 @@
 #include "window_layout.h"
 #include "message_text.h"
 #include "pnx_api.h"
-#include "progress_dialog.h"
+#include "shown_names.h"
 #include "user_settings.h"
 
 namespace {
@@ -91,7 +91,8 @@ void LayoutConfirm(HWND dialog, const std::wstring& text, const std::wstring& ch
     };
     place(IDC_CONFIRM_ICON, 12, 11, 32, 32);
     place(IDC_CONFIRM_TEXT, kTextX, kTextY, textWidth, textHeight);
-    place(IDC_CONFIRM_CHECK, kTextX, checkY, kCheckWidth, kCheckHeight);
+    // A narrowed dialog narrows the check box with the text (its label counted in m).
+    place(IDC_CONFIRM_CHECK, kTextX, checkY, std::min(kCheckWidth, textWidth), kCheckHeight);
     place(IDOK, okX, buttonY, kButtonWidth, kButtonHeight);
     place(IDCANCEL, cancelX, buttonY, kButtonWidth, kButtonHeight);
 }

@@ -18,7 +18,7 @@ void RunDeviceOperations(HWND caller, HWND owner, DeviceOperationList& list) {
         return;
     }
     LockLists();
-    if (HWND running = GetProgressDialogWindow()) {
+    if (HWND running = g_app.progressDialog) {
         for (int i = 0; i < list.count; ++i) ExecuteDeviceOperation(running, list.operations[i], list.batchKind);
         FreeOperations(list);
         UnlockLists();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device_operations.h"
+#include "operation_list.h"
 
 constexpr uint16_t kStatusFree = 1;
 constexpr uint16_t kStatusConnectedHere = 2;

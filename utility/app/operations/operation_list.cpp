@@ -1,4 +1,4 @@
-#include "device_operations.h"
+#include "operation_list.h"
 
 BOOL AllocateOperations(DeviceOperationList& list, int count) {
     list = DeviceOperationList{};

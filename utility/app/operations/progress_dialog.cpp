@@ -2,7 +2,6 @@
 // result (progress_events.cpp holds the rules), paints the status and the animation, and ends
 // on PNXN_COMPLETE.
 #include "progress_dialog.h"
-#include "property_dialog.h"
 
 #include <windows.h>
 
@@ -23,9 +22,8 @@
 #include "../../../client/nas_info.h"
 #include "progress_events.h"
 #include "progress_text.h"
-#include "device_rows.h"
-#include "request_dialog.h"
 #include "resource.h"
+#include "shown_names.h"
 #include "shown_text.h"
 #include "theme_resources.h"
 #include "user_settings.h"
@@ -49,7 +47,7 @@ struct ProgressContext {
     ProgressState state;
 };
 
-HWND g_progress = nullptr;
+OperationOutcomeListener g_outcomeListener = nullptr;
 
 ThemeOdBtnInfo g_buttons[] = {
     {theme::kBmpYesButton, 0, IDC_PROGRESS_YES, 0, 0, 0, 0, 0, 0},
@@ -100,25 +98,17 @@ public:
     explicit DialogHooks(HWND dialog) : dialog_(dialog) {}
     std::wstring FavouriteName(uint64_t device) override { return DeviceFavouriteName(device); }
     std::wstring ShareName(uint64_t entry) override { return StorageShareName(entry); }
-    bool IsComPortDevice(uint64_t device) override {
-        UsbDeviceInfo info{};
-        PropertyInfo property{};
-        g_pnx.PnxInitUsbDeviceInfo(g_app.service, &info, &property);
-        bool com = false;
-        if (g_pnx.PnxGetUsbDeviceInfo(g_app.service, Device(device), &info, &property) && info.locations) {
-            com = info.locations[0] == 'R' || info.locations[0] == 'r';
-        }
-        g_pnx.PnxFreeUsbDeviceInfo(g_app.service, &info, &property);
-        return com;
-    }
-    bool RequestDialogOpen() override { return IsRequestDialogOpen(); }
+    bool IsComPortDevice(uint64_t device) override { return ::IsComPortDevice(Device(device)) != FALSE; }
+    bool RequestDialogOpen() override { return g_app.requestDialog != nullptr; }
     bool PermitMessageOn() override { return g_settings.permitMessage != 0; }
     INT_PTR Confirm(uint64_t handle) override { return ShowConfirmDialog(dialog_, handle); }
     void ErrorMessage(const wchar_t* key, const std::wstring& name) override {
         ErrorBox(dialog_, key, kErrorStyle, name.c_str());
     }
     // The use-request dialogs learn each device's outcome (1 or 2).
-    void TellRequestDialogs(uint64_t device, int result) override { CloseRequestDialogs(Device(device), result); }
+    void TellRequestDialogs(uint64_t device, int result) override {
+        if (g_outcomeListener) g_outcomeListener(device, result);
+    }
     void Buttons(const ButtonPlan& plan) override { SetButtons(dialog_, plan); }
     void Label(int control, const wchar_t* key) override { SetButtonText(dialog_, control, key); }
     void ConnectStop() override { g_pnx.PnxConnectStop(g_app.service); }
@@ -340,7 +330,6 @@ void OnProgressDestroy(HWND dialog) {
         delete context;
     }
     SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
-    g_progress = nullptr;
     g_app.progressDialog = nullptr;
 }
 
@@ -350,7 +339,6 @@ INT_PTR Answer(HWND dialog, LRESULT value) {
 }
 
 INT_PTR OnProgressInit(HWND dialog, LPARAM lParam) {
-    g_progress = dialog;
     g_app.progressDialog = dialog;
     if (!InitProgressDialog(dialog, reinterpret_cast<DeviceOperationList*>(lParam))) {
         PostMessageW(dialog, WM_CLOSE, 0, 0);
@@ -432,7 +420,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 // The open device property dialog (its printer set-up connects), else the main dialog.
 HWND ProgressOwner(HWND host) {
-    if (HWND property = GetPropertyDialogWindow(); property && IsWindow(property)) return property;
+    if (HWND property = g_app.propertyDialog; property && IsWindow(property)) return property;
     return g_app.mainDialog && IsWindow(g_app.mainDialog) ? g_app.mainDialog : host;
 }
 
@@ -486,35 +474,4 @@ int ExecuteDeviceOperation(HWND dialog, const DeviceOperation& operation, uint8_
     }
 }
 
-HWND GetProgressDialogWindow() { return g_progress; }
-
-std::wstring DeviceFavouriteName(uint64_t device) {
-    UsbDeviceInfo info{};
-    PropertyInfo property{};
-    HPnxDv handle = reinterpret_cast<HPnxDv>(static_cast<uintptr_t>(device));
-    g_pnx.PnxInitUsbDeviceInfo(g_app.service, &info, &property);
-    std::wstring name;
-    if (g_pnx.PnxGetUsbDeviceInfo(g_app.service, handle, &info, &property)) {
-        const char* text = property.favoriteName && *property.favoriteName ? property.favoriteName : info.name;
-        if (text) {
-            wchar_t wide[512] = {};
-            MultiByteToWideChar(CP_OEMCP, 0, text, -1, wide, 511);
-            qz::BlankControlCharacters(wide);
-            name = wide;
-        }
-    }
-    g_pnx.PnxFreeUsbDeviceInfo(g_app.service, &info, &property);
-    return name;
-}
-
-std::wstring StorageShareName(uint64_t entry) {
-    NasInfo info{};
-    g_pnx.PnxInitNasInfo(g_app.service, &info);
-    std::wstring name;
-    if (g_pnx.PnxGetNasInfo(g_app.service, reinterpret_cast<HPnxDv>(static_cast<uintptr_t>(entry)), &info)) {
-        info.name[31] = L'\0';
-        name = info.name;
-    }
-    g_pnx.PnxFreeNasInfo(g_app.service, &info);
-    return name;
-}
+void SetOperationOutcomeListener(OperationOutcomeListener listener) { g_outcomeListener = listener; }

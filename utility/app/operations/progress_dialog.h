@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "device_operations.h"
+#include "operation_list.h"
 
 constexpr int IDD_PROGRESS = 1004;
 constexpr int IDD_PROGRESS_HOST = 1017;
@@ -14,12 +14,11 @@ constexpr int IDD_PROGRESS_HOST = 1017;
 // Opens the host modally over `owner` with the batch; returns when the batch has completed.
 void RunProgressHost(HWND owner, DeviceOperationList& list);
 
+// Told each device's outcome when a batch's request for it has ended (1 done, 2 failed); the
+// request dialogs listen, whose connects and disconnects run as batches too.
+using OperationOutcomeListener = void (*)(uint64_t device, int result);
+void SetOperationOutcomeListener(OperationOutcomeListener listener);
+
 // Issues one operation into the open progress dialog; the library's answer (0: not queued).
 int ExecuteDeviceOperation(HWND dialog, const DeviceOperation& operation, uint8_t batchKind);
 
-HWND GetProgressDialogWindow();
-
-// The device's favourite name (OEM code page) as a wide text; empty when unknown.
-std::wstring DeviceFavouriteName(uint64_t device);
-// The storage entry's name (the first text of its record); empty when unknown.
-std::wstring StorageShareName(uint64_t entry);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device_operations.h"
+#include "operation_list.h"
 #include "pnx_api.h"
 
 constexpr uint16_t kPhaseStart = 1;

@@ -13,11 +13,11 @@
 #include "app_ids.h"
 #include "device_operations.h"
 #include "device_rows.h"
+#include "progress_dialog.h"
 #include "message_text.h"
 #include "list_view.h"
 #include "notify_handlers.h"
 #include "pnx_api.h"
-#include "progress_dialog.h"
 #include "property_dialog.h"
 #include "request_options.h"
 #include "shown_text.h"
@@ -57,7 +57,6 @@ struct RequestDialogs {
     int kind = kKindNone;
     HWND requester = nullptr;
     HWND answer = nullptr;
-    HWND open = nullptr;
     RequestContext context;
     Toast toast;
 };
@@ -110,7 +109,7 @@ void RunOneOperation(HWND dialog, UINT code, uint16_t action) {
 
 void CommonInit(HWND dialog, int kind) {
     g_dialogs.kind = kind;
-    g_dialogs.open = dialog;
+    g_app.requestDialog = dialog;
     (kind == kKindRequester ? g_dialogs.requester : g_dialogs.answer) = dialog;
     SetTrayState(g_app.mainWindow, kTrayAnimateRequest, nullptr);
     InitToast(dialog, g_dialogs.toast);
@@ -132,7 +131,7 @@ void FinishDialog(HWND dialog) {
 
 void OnDialogDestroy() {
     FreeToast(g_dialogs.toast);
-    g_dialogs.requester = g_dialogs.answer = g_dialogs.open = nullptr;
+    g_dialogs.requester = g_dialogs.answer = g_app.requestDialog = nullptr;
     g_dialogs.kind = kKindNone;
     SetTrayState(g_app.mainWindow, GetTrayState(g_app.mainWindow, kTrayQuestionBalloons), nullptr);
 }
@@ -433,7 +432,7 @@ INT_PTR RunAnswerDialog(HWND owner) {
 
 bool HolderBusyWithDialog() {
     return GetAboutDialogWindow() || GetPropertyDialogWindow() || GetOptionsDialogWindow() ||
-           GetProgressDialogWindow() || g_app.progressDialog;
+           g_app.progressDialog;
 }
 
 std::wstring HardwareText(const uint8_t* mac) {
@@ -466,7 +465,7 @@ void OnRemoteRequestArrived(HWND owner, const UseRequestRecord& record, DWORD pe
         return;
     }
     const uint16_t status = DeviceStatus(reinterpret_cast<uint64_t>(c.device));
-    if (HolderBusyWithDialog() || g_dialogs.open) {
+    if (HolderBusyWithDialog() || g_app.requestDialog) {
         WriteLog(L"    --> Refuse.");
         SendRequestRefused();
         return;
@@ -499,7 +498,7 @@ HPnxDv AsDevice(uint64_t handle) { return reinterpret_cast<HPnxDv>(static_cast<u
 }  // namespace
 
 INT_PTR SendUseRequest(HWND owner, HPnxDv device, uint16_t origin) {
-    if (g_dialogs.open) {
+    if (g_app.requestDialog) {
         ErrorBox(owner, L"MESSAGE18", MB_OK | MB_ICONWARNING);
         return -1;
     }
@@ -529,8 +528,11 @@ INT_PTR SendUseRequest(HWND owner, HPnxDv device, uint16_t origin) {
     std::memcpy(user, info.userPcName, sizeof info.userPcName);
     CopyRequestText(r.otherPcName, sizeof r.otherPcName, user);
     g_pnx.PnxFreeUsbDeviceInfo(g_app.service, &info, &property);
-    DWORD size = sizeof r.ownPcName - 1;
-    if (!GetComputerNameA(r.ownPcName, &size)) r.ownPcName[0] = '\0';
+    // Names travel in the OEM code page, in which every toast reads them (the device's too).
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(computer, &size)) computer[0] = L'\0';
+    WideCharToMultiByte(CP_OEMCP, 0, computer, -1, r.ownPcName, sizeof r.ownPcName - 1, nullptr, nullptr);
     if (c.peer == 0 || c.peer == 0xFFFFFFFFu) return -1;
     return DialogBoxParamW(g_app.instance, MAKEINTRESOURCEW(IDD_REQUEST_TOAST), owner, RequestDlgProc, 0);
 }
@@ -568,7 +570,7 @@ void OnRemoteRequest(HWND owner, WPARAM recordAddress, LPARAM peerIPv4) {
             break;
         case SRU_CANCEL:
             WriteLog(L"*** SRU CANCEL ***");
-            if (g_dialogs.open) SendMessageW(g_dialogs.open, UM_REQUEST_CANCELLED, 0, 0);
+            if (g_app.requestDialog) SendMessageW(g_app.requestDialog, UM_REQUEST_CANCELLED, 0, 0);
             break;
         case SRU_TIME:
             if (g_dialogs.answer) {
@@ -613,19 +615,18 @@ void CloseRequestDialogs(HPnxDv device, int result) {
 HWND GetRequestDialogWindow() { return g_dialogs.requester; }
 HWND GetAnswerDialogWindow() { return g_dialogs.answer; }
 int GetRequestDialogKind() { return g_dialogs.kind; }
-bool IsRequestDialogOpen() { return g_dialogs.open != nullptr; }
 
 int IsRequestForDevice(HPnxDv device) {
-    if (!g_dialogs.open) return -1;
+    if (!g_app.requestDialog) return -1;
     if (g_dialogs.kind == kKindAnswer) return 0;
     return Context().device == device ? 1 : 2;
 }
 
 void EndRequestDialogs() {
-    if (!g_dialogs.open) return;
+    if (!g_app.requestDialog) return;
     if (g_dialogs.kind == kKindRequester) CancelRequest(Context().client);
     Context().client = nullptr;
-    EndDialog(g_dialogs.open, 0);
+    EndDialog(g_app.requestDialog, 0);
 }
 
 BOOL StartRequestService(HINSTANCE instance, HWND mainWindow) {
@@ -635,6 +636,10 @@ BOOL StartRequestService(HINSTANCE instance, HWND mainWindow) {
     hooks.ownerDialog = [] { return g_dialogs.answer; };
     hooks.deviceChanged = [](HPnxDv device, int code) { CloseRequestDialogs(device, code); };
     SetRequestDialogHooks(hooks);
+    // A batch a request dialog started tells it how its device ended.
+    SetOperationOutcomeListener([](uint64_t device, int result) {
+        CloseRequestDialogs(reinterpret_cast<HPnxDv>(static_cast<uintptr_t>(device)), result);
+    });
     wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
     if (!GetComputerNameW(computer, &size)) computer[0] = L'\0';

@@ -29,14 +29,35 @@ std::wstring FormatRequestText(const std::wstring& format, const std::wstring& f
     return qz::FormatTexts(format.c_str(), {first.c_str()});
 }
 
-std::wstring FitRequestText(const std::wstring& format, const std::wstring& first, const std::wstring* second,
-                            const std::function<bool(const std::wstring&)>& fits) {
-    std::wstring text = FormatRequestText(format, first, second);
-    if (fits(text) || first.empty()) return text;
-    size_t keep = first.size() - 1;
+namespace {
+
+// Cuts `name` (to its length minus 1, then 8 shorter each try, "..." appended) until `fits`
+// takes the text `compose` makes of it; the last try when nothing of the name is left.
+std::wstring ShortenName(const std::wstring& name, const std::function<std::wstring(const std::wstring&)>& compose,
+                         const std::function<bool(const std::wstring&)>& fits, bool* fitted) {
+    std::wstring text = compose(name);
+    *fitted = fits(text);
+    if (*fitted || name.empty()) return text;
+    size_t keep = name.size() - 1;
     for (;;) {
-        text = FormatRequestText(format, first.substr(0, keep) + L"...", second);
-        if (fits(text) || keep == 0) return text;
+        text = compose(name.substr(0, keep) + L"...");
+        *fitted = fits(text);
+        if (*fitted || keep == 0) return text;
         keep = keep > kFitStep ? keep - kFitStep : 0;
     }
+}
+
+}  // namespace
+
+std::wstring FitRequestText(const std::wstring& format, const std::wstring& first, const std::wstring* second,
+                            const std::function<bool(const std::wstring&)>& fits) {
+    bool fitted = false;
+    std::wstring text = ShortenName(
+        first, [&](const std::wstring& name) { return FormatRequestText(format, name, second); }, fits, &fitted);
+    if (fitted || !second) return text;
+    // The first name is used up and the other (another PC's, up to 255 characters) is still too
+    // long: it is cut the same way.
+    const std::wstring none = first.empty() ? first : L"...";
+    return ShortenName(
+        *second, [&](const std::wstring& name) { return FormatRequestText(format, none, &name); }, fits, &fitted);
 }

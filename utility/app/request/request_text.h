@@ -24,6 +24,7 @@ std::wstring FormatRequestText(const std::wstring& format, const std::wstring& f
 
 // The formatted text when it fits; otherwise the first name is cut to its length minus 1, then
 // 8 characters shorter at each further try, each time with "..." appended, until the text
-// fits or nothing of the name is left (the last try is returned then).
+// fits or nothing of the name is left; then the second name is cut the same way (the last try
+// is returned when neither is left).
 std::wstring FitRequestText(const std::wstring& format, const std::wstring& first, const std::wstring* second,
                             const std::function<bool(const std::wstring&)>& fits);

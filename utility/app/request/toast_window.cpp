@@ -30,7 +30,7 @@ constexpr int kIconSize = 16;
 constexpr int kTextLeft = 95, kTextRightMargin = 15, kTitleTop = 40, kTitleHeight = 25;
 constexpr int kMessageTop = 65, kMessageBottom = 170;
 constexpr int kLowerLeft = 25, kLowerTop = 155, kLowerBottom = 193;
-constexpr int kMirrorShift = 70;
+constexpr int kIconX = 7, kIconY = 5;
 
 ThemeOdBtnInfo g_toastButtons[] = {
     {theme::kBmpCancelButton, 0, IDCANCEL, 0, kTextColour, kTextColour, kTextColour, kDisabledColour, kButtonStyle},
@@ -46,43 +46,39 @@ RECT Client(HWND dialog) {
     return rc;
 }
 
-RECT Shifted(RECT r) {
-    if (IsRightToLeft()) OffsetRect(&r, -kMirrorShift, 0);
-    return r;
-}
-
+// The areas are given left to right: in right-to-left layout the window's and the memory
+// DC's mirroring place them (and the icon and the artwork) once, from the right.
 RECT TitleRect(HWND dialog) {
     const RECT c = Client(dialog);
-    return Shifted({c.left + kTextLeft, c.top + kTitleTop, c.right - kTextRightMargin, c.top + kTitleTop + kTitleHeight});
+    return {c.left + kTextLeft, c.top + kTitleTop, c.right - kTextRightMargin, c.top + kTitleTop + kTitleHeight};
 }
 
 RECT MessageRect(HWND dialog, int extra) {
     const RECT c = Client(dialog);
-    return Shifted({c.left + kTextLeft, c.top + kMessageTop + extra, c.right - kTextRightMargin,
-                    c.top + kMessageBottom});
+    return {c.left + kTextLeft, c.top + kMessageTop + extra, c.right - kTextRightMargin, c.top + kMessageBottom};
 }
 
 RECT LowerRect(HWND dialog, int extra) {
     const RECT c = Client(dialog);
-    return Shifted({c.left + kLowerLeft, c.top + kLowerTop + extra, c.right - kTextRightMargin,
-                    c.top + kLowerBottom + extra});
+    return {c.left + kLowerLeft, c.top + kLowerTop + extra, c.right - kTextRightMargin, c.top + kLowerBottom + extra};
 }
 
-// The height of `text` word-wrapped into the width of `rect` with `font`.
-int WrappedHeight(HWND dialog, HFONT font, const std::wstring& text, const RECT& rect) {
+// The size of `text` word-wrapped into the width of `rect` with `font`: wider than the
+// rectangle when a word (a long name without blanks) cannot be broken.
+SIZE WrappedSize(HWND dialog, HFONT font, const std::wstring& text, const RECT& rect) {
     HDC dc = GetDC(dialog);
     HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     RECT measure = rect;
     DrawTextW(dc, text.c_str(), -1, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
-    return measure.bottom - measure.top;
+    return {measure.right - measure.left, measure.bottom - measure.top};
 }
 
 // How much higher than the title's 25 pixels the wrapped title is.
 int GetToastTextRect(HWND dialog, const Toast& toast) {
     const RECT r = TitleRect(dialog);
-    const int height = WrappedHeight(dialog, toast.deviceFont, toast.texts.title, r);
+    const int height = WrappedSize(dialog, toast.deviceFont, toast.texts.title, r).cy;
     return height > kTitleHeight ? height - kTitleHeight : 0;
 }
 
@@ -110,8 +106,7 @@ void PaintToast(Toast& toast, HDC target) {
     }
     if (auto icon = static_cast<HICON>(LoadImageW(g_app.theme, MAKEINTRESOURCEW(theme::kIconProgram), IMAGE_ICON,
                                                   kIconSize, kIconSize, 0))) {
-        const int x = IsRightToLeft() ? rc.right - 23 : 7;
-        DrawIconEx(mem, x, 5, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+        DrawIconEx(mem, kIconX, kIconY, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
         DestroyIcon(icon);
     }
     SetBkMode(mem, TRANSPARENT);
@@ -251,9 +246,9 @@ std::wstring LayoutRequestText(Toast& toast, bool lower, const wchar_t* key, con
     if (!toast.dialog) return FormatRequestText(format, one, second ? &two : nullptr);
     const RECT area = lower ? LowerRect(toast.dialog, toast.titleExtra) : MessageRect(toast.dialog, toast.titleExtra);
     HFONT font = lower ? toast.boldFont : toast.messageFont;
-    const int room = area.bottom - area.top;
     return FitRequestText(format, one, second ? &two : nullptr, [&](const std::wstring& text) {
-        return WrappedHeight(toast.dialog, font, text, area) <= room;
+        const SIZE size = WrappedSize(toast.dialog, font, text, area);
+        return size.cy <= area.bottom - area.top && size.cx <= area.right - area.left;
     });
 }
 

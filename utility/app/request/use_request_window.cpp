@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app.h"
+#include "session_presence.h"
 #include "use_request_exchange.h"
 #include "use_request_window.h"
 
@@ -24,7 +25,6 @@ struct RequestWindowState {
     RequestExchangeState exchange;
     int uses = 0;              // handlers of this state on the stack (StateUse)
     bool windowGone = false;   // destroyed while a handler ran: the last StateUse frees it
-    bool away = false;         // the session is locked or off the console
 };
 
 // Keeps a window's state alive while one of its handlers runs: the owner's answer to a record
@@ -48,7 +48,7 @@ struct RequestGlobals {
     std::wstring className = L"PNX.REQUEST.USE.CLASS";
     std::wstring serverTitle = L"PNX.REQUEST.SERVER";
     std::wstring clientTitle = L"PNX.REQUEST.CLIENT";
-    bool consoleDisconnected = false;
+    SessionPresence session{GetSystemMetrics(SM_REMOTESESSION) != 0};  // of the process, told to every window
     bool classRegistered = false;
     bool winsock = false;
     int clients = 0;
@@ -123,7 +123,7 @@ void CloseRequestSocket(RequestWindowState& state) {
 }
 
 uint16_t OwnPort(const RequestWindowState& state) { return state.exchange.holder ? kRequestUdpPort : 0; }
-void SettleSocket(RequestWindowState& state);
+void SettleSocket(HWND window, RequestWindowState& state);
 
 using SessionRegisterFn = BOOL(WINAPI*)(HWND, DWORD);
 using SessionUnregisterFn = BOOL(WINAPI*)(HWND);
@@ -182,51 +182,31 @@ void OnRequestReceive(HWND window, RequestWindowState& state, LPARAM event) {
     OnExchangeDatagram(state.exchange, transport, buffer, static_cast<size_t>(received), from.sin_addr.s_addr,
                        ntohs(from.sin_port));
     transport.Finish();
-    SettleSocket(state);
+    SettleSocket(window, state);
 }
 
-// A lock or a console disconnect closes an idle holder's socket (port 49300 is free for the
-// session that takes the console); an exchange under way keeps its socket and so its port,
-// which the peer answers to: a client always, the holder while engaged (it closes once idle).
+// While the session is not active (locked, or attached to neither the console nor a remote
+// connection) an idle holder's socket is closed (port 49300 is free for the session that is);
+// an exchange under way keeps its socket and so its port, which the peer answers to: a client
+// always, the holder while engaged (it closes once idle).
 bool KeepsSocket(const RequestWindowState& state) { return !state.exchange.holder || state.exchange.busy; }
 
-void AwayFromSession(RequestWindowState& state) {
-    state.away = true;
-    if (!KeepsSocket(state)) CloseRequestSocket(state);
-}
-
-void BackToSession(HWND window, RequestWindowState& state) {
-    state.away = false;
-    if (state.socket == INVALID_SOCKET) OpenRequestSocket(window, state, OwnPort(state));
-}
-
-// After a handler: a holder that went idle while its session is away closes now.
-void SettleSocket(RequestWindowState& state) {
-    if (state.away && !state.windowGone && !KeepsSocket(state)) CloseRequestSocket(state);
-}
-
-void OnRequestSessionChange(HWND window, RequestWindowState& state, WPARAM event) {
-    switch (event) {
-        case WTS_CONSOLE_DISCONNECT:
-            AwayFromSession(state);
-            g_request.consoleDisconnected = true;
-            break;
-        case WTS_SESSION_LOCK:
-            AwayFromSession(state);
-            break;
-        case WTS_CONSOLE_CONNECT:
-            BackToSession(window, state);
-            break;
-        case WTS_SESSION_UNLOCK:
-            if (g_request.consoleDisconnected) {
-                g_request.consoleDisconnected = false;
-            } else {
-                BackToSession(window, state);
-            }
-            break;
-        default:
-            break;
+// Brings the holder's socket in line with the session: open whenever it is active, whatever
+// road of session changes led there. A client never closes for the session, and one whose
+// exchange has ended stays closed.
+void SettleSocket(HWND window, RequestWindowState& state) {
+    if (state.windowGone) return;
+    if (g_request.session.Active()) {
+        if (state.exchange.holder && state.socket == INVALID_SOCKET) OpenRequestSocket(window, state, kRequestUdpPort);
+    } else if (!KeepsSocket(state)) {
+        CloseRequestSocket(state);
     }
+}
+
+// Every request window hears every change; applying one twice changes nothing.
+void OnRequestSessionChange(HWND window, RequestWindowState& state, WPARAM event) {
+    g_request.session.Apply(event);
+    SettleSocket(window, state);
 }
 
 LRESULT CALLBACK RequestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -241,7 +221,7 @@ LRESULT CALLBACK RequestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 StateUse use(*state);
                 WindowTransport transport(window, *state);
                 OnExchangeTimer(state->exchange, transport, static_cast<int>(wParam));
-                SettleSocket(*state);
+                SettleSocket(window, *state);
             }
             return 0;
         case WM_WTSSESSION_CHANGE:
@@ -275,7 +255,7 @@ BOOL HolderAnswer(bool (*answer)(RequestExchangeState&, RequestTransport&, uint1
     if (!state) return FALSE;
     WindowTransport transport(g_request.server, *state);
     const bool sent = answer(state->exchange, transport, command);
-    SettleSocket(*state);
+    SettleSocket(g_request.server, *state);
     return sent ? TRUE : FALSE;
 }
 
@@ -306,7 +286,8 @@ BOOL CreateRequestServer(HINSTANCE instance, HWND owner, const wchar_t* ownPcNam
     auto* state = new RequestWindowState;
     state->owner = owner;
     state->exchange.holder = true;
-    WideCharToMultiByte(CP_ACP, 0, ownPcName ? ownPcName : L"", -1, state->exchange.ownPcName,
+    // In the OEM code page, as the requester's toast reads a PC name.
+    WideCharToMultiByte(CP_OEMCP, 0, ownPcName ? ownPcName : L"", -1, state->exchange.ownPcName,
                         kRequestPcNameSize - 1, nullptr, nullptr);
     g_request.server = CreateRequestWindow(owner, g_request.serverTitle, state);
     return g_request.server ? TRUE : FALSE;

@@ -27,11 +27,14 @@ AppState g_app;
 void LockLists() { EnterCriticalSection(&g_app.listLock); }
 void UnlockLists() { LeaveCriticalSection(&g_app.listLock); }
 
-int ErrorBox(HWND owner, const wchar_t* textKey, UINT style, const wchar_t* argument) {
-    int answer = IniMessageBox(g_app.instance, owner, g_app.iniPath, L"ERROR", textKey, L"TITLE", style,
-                               argument);
+int ErrorBoxTitled(HWND owner, const wchar_t* textKey, const wchar_t* titleKey, UINT style, const wchar_t* argument) {
+    int answer = IniMessageBox(g_app.instance, owner, g_app.iniPath, L"ERROR", textKey, titleKey, style, argument);
     WriteLog(L"[MessageBox] : %s", textKey);
     return answer;
+}
+
+int ErrorBox(HWND owner, const wchar_t* textKey, UINT style, const wchar_t* argument) {
+    return ErrorBoxTitled(owner, textKey, L"TITLE", style, argument);
 }
 
 namespace {
@@ -177,7 +180,8 @@ BOOL LoadTheme() {
             ThemeEntry<PnxThemeGetServerImageListIndexFn>(kThemeGetServerImageListIndex);
     }
     if (!ThemeLaysOutMainDialog()) {
-        ErrorBox(nullptr, L"MESSAGE02", kStopStyle, file.c_str());
+        // The file is there: say that it is unusable, not that it is missing.
+        ErrorBox(nullptr, L"MESSAGE27", kStopStyle, file.c_str());
         return FALSE;
     }
     SetResourceModule(g_app.theme);

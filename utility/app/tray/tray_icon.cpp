@@ -146,7 +146,7 @@ void SetTrayState(HWND window, int state, const wchar_t* tip) {
 bool TrayIsStill() { return g_trayStill; }
 
 int GetTrayState(HWND window, int question) {
-    if (question == kTrayQuestionRequest) return IsRequestDialogOpen() ? kTrayAnimateRequest : kTrayStill;
+    if (question == kTrayQuestionRequest) return g_app.requestDialog ? kTrayAnimateRequest : kTrayStill;
     if (question == kTrayQuestionBalloons) {
         HWND queue = GetDlgItem(window, IDC_BALLOON_QUEUE);
         return queue && SendMessageW(queue, LVM_GETITEMCOUNT, 0, 0) > 0 ? kTrayAnimateError : kTrayStill;

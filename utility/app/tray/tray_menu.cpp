@@ -14,7 +14,6 @@
 #include "message_text.h"
 #include "owner_menu.h"
 #include "pnx_api.h"
-#include "progress_dialog.h"
 #include "theme_resources.h"
 #include "tray.h"
 #include "tray_shell.h"
@@ -124,7 +123,7 @@ void OnTrayCallback(HWND window, LPARAM event) {
             SetForegroundWindow(g_app.mainDialog);
             return;
         case WM_RBUTTONUP:
-            if (GetProgressDialogWindow() || BringPopupForward()) return;
+            if (g_app.progressDialog || BringPopupForward()) return;
             PostMessageW(window, UM_TRAY_MENU, 0, 0);
             return;
         case NIN_BALLOONSHOW:

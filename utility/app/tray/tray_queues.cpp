@@ -112,7 +112,7 @@ bool AnyErrorRemains() {
 }
 
 void AnimateErrorUnlessRequest(HWND window) {
-    if (!IsRequestDialogOpen()) SetTrayState(window, kTrayAnimateError, nullptr);
+    if (!g_app.requestDialog) SetTrayState(window, kTrayAnimateError, nullptr);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ void RemoveBalloons(HWND window, uint64_t key) {
     }
     // Still already: nothing to recompute (the scan reads every device of every server).
     if (TrayIsStill()) return;
-    if (!AnyErrorRemains() && !IsRequestDialogOpen()) SetTrayState(window, kTrayStill, nullptr);
+    if (!AnyErrorRemains() && !g_app.requestDialog) SetTrayState(window, kTrayStill, nullptr);
 }
 
 void ClearBalloonQueue(HWND window) {

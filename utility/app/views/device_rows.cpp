@@ -12,7 +12,7 @@
 #include "list_view.h"
 #include "tree_view.h"
 #include "pnx_api.h"
-#include "progress_dialog.h"
+#include "shown_names.h"
 #include "theme_resources.h"
 #include "../../../client/nas_info.h"
 #include "../../../client/server_entry.h"

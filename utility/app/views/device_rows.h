@@ -34,8 +34,6 @@ ServerModel DescribeServer(uint64_t server);
 
 // A device's status (UsbDeviceInfo), 0 when it cannot be read.
 uint16_t DeviceStatus(uint64_t device);
-// A use-request dialog (requester or owner side) is open.
-bool IsRequestDialogOpen();
 // The tray's state suffix of a device: [MENU] MN_FREE, MN_CONNECT or MN_OTHER for status 1, 2
 // or 3, copied only when non-empty and shorter than `capacity`; FALSE otherwise.
 BOOL GetMenuStateText(uint16_t status, wchar_t* buffer, size_t capacity);

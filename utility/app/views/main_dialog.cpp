@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "app_ids.h"
+#include "button_texts.h"
 #include "tray.h"
 #include "bitmap_button.h"
 #include "button_states.h"
@@ -228,14 +229,16 @@ void PlaceDialog(HWND dialog) {
                  size.cx, size.cy, SWP_NOACTIVATE | (IsZoomed(dialog) ? SWP_NOZORDER : 0));
 }
 
-// A theme without a button's bitmap leaves a plain push button: it is labelled with its tip
-// and ends where the next button of its row begins (the table's rows are as wide as any
-// bitmap could be).
+// A theme without a button's bitmap leaves a plain push button: it is labelled with its
+// command's name (the [MENU] text of the same key; the long tip stays its tool tip) and ends
+// where the next button of its row begins (the table's rows are as wide as any bitmap could be).
 void LabelPlainButtons(HWND dialog) {
     for (const auto& tip : kTips) {
         HWND button = GetDlgItem(dialog, tip.id);
         if (!button || GetBitmapButtonState(button) || GetWindowTextLengthW(button) > 0) continue;
-        SetWindowTextW(button, IniText(g_app.iniPath, L"TIP", tip.key, 1040).c_str());
+        std::wstring label = IniText(g_app.iniPath, L"MENU", tip.key, 256);
+        if (label.empty()) label = MenuText(tip.key);
+        SetWindowTextW(button, label.c_str());
         const RECT own = ChildRectIn(dialog, button);
         LONG right = own.right;
         for (const auto& other : kTips) {

@@ -7,7 +7,7 @@
 #include "../../../client/nas_info.h"
 #include "pnx_api.h"
 #include "safe_format.h"
-#include "shown_text.h"
+#include "shown_names.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ bool ReadStorageFacts(HPnxDv handle, StorageFacts* facts) {
         facts->storageName = info.name;
         info.text[260] = L'\0';
         facts->text = info.text;
-        facts->label = info.label ? info.label : L"";
-        qz::BlankControlCharacters(facts->label.data());  // shown in the views and the tray menu
+        facts->label = StorageLabelOf(info);
         facts->shareName = info.shareName ? info.shareName : L"";
         facts->capacityMiB = info.value1;
         facts->usedMiB = info.value2;

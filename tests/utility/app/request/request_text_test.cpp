@@ -47,6 +47,10 @@ TEST(RequestText, FirstNameIsShortenedWithEllipsisUntilItFits) {
     EXPECT_EQ(tried[2], L"PC: ABCDEFGHIJK...");
     tried.clear();
     EXPECT_EQ(FitRequestText(L"%s", L"ABCDEFGHIJ", nullptr, fitsIn(0)), L"...");
+    // Another PC's long name, once the device name is used up, is cut the same way.
+    const std::wstring longPc(255, L'P');
+    EXPECT_EQ(FitRequestText(L"%s asks for %s.", L"Printer", &longPc, fitsIn(30)),
+              std::wstring(6, L'P') + L"... asks for ....");
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// Feeds arbitrary INI files, as a setup script or a message file may be written, through the
+// install tools' script readers: every value of every section is read whole and cut to small
+// buffers (always terminated, nothing written past them), split into fields (the fields, joined
+// again, give the value), read as a number (the exact value, or the invalid mark for any other
+// character or a value past 32 bits), has its ampersands doubled and undoubled again (the value
+// back), and is joined below a folder: a part that is accepted stays at or below that folder
+// once Windows has resolved it (blanks and dots trimmed from each name, "." dropped, ".."
+// taken back one level).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "ini_text.h"
+#include "path_helpers.h"
+#include "win/profile_stand_in.h"
+
+namespace {
+
+constexpr DWORD kInvalid = 0xFFFFFFFF;
+
+std::vector<std::string> Names(const char* section) {
+    std::vector<char> list(65536);
+    DWORD n = GetPrivateProfileStringA(section, nullptr, "", list.data(), static_cast<DWORD>(list.size()), "x.ini");
+    std::vector<std::string> names;
+    for (DWORD at = 0; at < n; at += static_cast<DWORD>(names.back().size() + 1)) names.emplace_back(list.data() + at);
+    return names;
+}
+
+void CheckRead(const std::string& section, const std::string& key, const std::string& value) {
+    Check(GetIniString("x.ini", section.c_str(), key.c_str(), {}, 4096).size() <= value.size());
+    for (size_t size : {1, 2, 7}) {
+        std::vector<char> buffer(size, 'x');
+        GetIniText("x.ini", section.c_str(), key.c_str(), {}, buffer.data(), size);
+        Check(strnlen(buffer.data(), size) < size);
+    }
+}
+
+void CheckFields(const std::string& value) {
+    std::string text = value.substr(0, value.find('\0'));
+    for (const char* delimiter : {",", ";", "::"}) {
+        size_t cuts = 0;
+        for (size_t at = text.find(delimiter); at != std::string::npos; at = text.find(delimiter, at + std::strlen(delimiter))) {
+            ++cuts;
+        }
+        std::string joined;
+        size_t fields = 0;
+        for (int index = 0; index < 64; ++index) {
+            std::string copy = text;
+            char* field = GetToken(copy.data(), delimiter, 64, index);
+            if (!field) break;
+            Check(field >= copy.data() && field + std::strlen(field) <= copy.data() + copy.size());
+            Check(std::strstr(field, delimiter) == nullptr);
+            joined += (index ? delimiter : "") + std::string(field);
+            ++fields;
+        }
+        Check(fields <= cuts + 1);
+        // All fields taken (none empty after the first): they make the text again.
+        if (fields == cuts + 1) Check(joined == text);
+    }
+}
+
+void CheckNumber(const std::string& value) {
+    for (int base : {2, 8, 10, 16}) {
+        uint64_t exact = 0;
+        bool valid = !value.empty();
+        for (char c : value) {
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+            if (digit >= base) valid = false;
+            if (valid) exact = exact * base + digit;
+            if (exact > 0xFFFFFFFFull) valid = false;
+        }
+        Check(ParseNumber(value.c_str(), base) == (valid ? static_cast<DWORD>(exact) : kInvalid));
+    }
+}
+
+void CheckAmpersands(const std::string& value) {
+    std::string text = value.substr(0, value.find('\0'));
+    std::vector<char> doubled(text.size() * 2 + 1), back(text.size() * 2 + 1);
+    size_t n = EscapeAmpersands(doubled.data(), doubled.size(), text.c_str(), true);
+    Check(n == std::strlen(doubled.data()));
+    EscapeAmpersands(back.data(), back.size(), doubled.data(), false);
+    Check(text == back.data());
+    for (size_t size : {1, 2, 3, 8}) {
+        std::vector<char> small(size, 'x');
+        size_t cut = EscapeAmpersands(small.data(), size, text.c_str(), true);
+        Check(cut < size && small[cut] == 0);
+        // Each "&" is written twice or not at all: every run of them is even.
+        for (size_t at = 0, run = 0; at <= cut; ++at) {
+            if (at < cut && small[at] == '&') ++run;
+            else Check(run % 2 == 0), run = 0;
+        }
+    }
+}
+
+// Resolves a joined path as Windows does; false when it leaves the folder on the way. A name of
+// dots and blanks only is the folder itself (one dot or none) or its parent (two dots or more).
+bool StaysBelow(const std::string& folder, const std::string& joined) {
+    if (joined.compare(0, folder.size(), folder) != 0) return false;
+    if (joined.size() > folder.size() && joined[folder.size()] != '\\') return false;
+    std::string rest = joined.substr(folder.size());
+    if (rest.find(':') != std::string::npos) return false;
+    int depth = 0;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find_first_of("\\/", start);
+        if (end == std::string::npos) end = rest.size();
+        std::string name = rest.substr(start, end - start);
+        if (name.find_first_not_of(". ") != std::string::npos) ++depth;
+        else if (std::count(name.begin(), name.end(), '.') >= 2 && --depth < 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void CheckJoin(const std::string& value) {
+    std::string part = value.substr(0, value.find('\0'));
+    std::string out = "unchanged";
+    if (JoinBelowFolder("C:\\Pkg", part, out)) {
+        Check(out.size() < MAX_PATH);
+        Check(StaysBelow("C:\\Pkg", out));
+    } else {
+        Check(out == "unchanged");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_ini::Load(reinterpret_cast<const char*>(data), size);
+    for (const std::string& section : Names(nullptr)) {
+        for (const std::string& key : Names(section.c_str())) {
+            char value[1100] = "";
+            GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value, sizeof value, "x.ini");
+            CheckRead(section, key, value);
+            CheckFields(value);
+            CheckNumber(value);
+            CheckAmpersands(value);
+            CheckJoin(value);
+        }
+    }
+    return 0;
+}
