@@ -9,16 +9,14 @@
 #include "lib_state.h"
 #include "library_thread.h"
 #include "messages.h"
+#include "thread_marks.h"
 
 namespace {
 
-constexpr uintptr_t kLibraryThreadBit = 1;  // thread marks: bit 0 library thread, the rest serving depth
-constexpr uintptr_t kServingStep = 2;
 constexpr UINT kAskWaitMs = 60000;
 constexpr DWORD kAskAgainMs = 10;
 constexpr SIZE_T kReleaserStack = 64 * 1024;
 
-std::atomic<DWORD> g_slot{TLS_OUT_OF_INDEXES};
 std::atomic<bool> g_classRegistered{false};
 
 // A thread that sent to a client and has references waiting to be let go.
@@ -33,33 +31,6 @@ std::mutex g_mutex;  // guards g_pending and g_module
 std::vector<PendingRelease> g_pending;
 HMODULE g_module = nullptr;
 
-DWORD Slot() {
-    DWORD slot = g_slot.load();
-    if (slot != TLS_OUT_OF_INDEXES) return slot;
-    DWORD made = TlsAlloc();
-    if (made == TLS_OUT_OF_INDEXES) return made;
-    if (!g_slot.compare_exchange_strong(slot, made)) {
-        TlsFree(made);
-        return slot;
-    }
-    return made;
-}
-
-// TlsGetValue clears the last error; the callers' callers may still want it.
-uintptr_t Marks() {
-    DWORD slot = Slot();
-    if (slot == TLS_OUT_OF_INDEXES) return 0;
-    DWORD error = GetLastError();
-    auto value = reinterpret_cast<uintptr_t>(TlsGetValue(slot));
-    SetLastError(error);
-    return value;
-}
-
-void SetMarks(uintptr_t value) {
-    DWORD slot = Slot();
-    if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, reinterpret_cast<void*>(value));
-}
-
 PendingRelease* FindLocked(DWORD thread) {
     for (PendingRelease& p : g_pending) {
         if (p.thread == thread) return &p;
@@ -71,7 +42,7 @@ PendingRelease* FindLocked(DWORD thread) {
 // serving, none of its code is on this thread's stack any more.
 LRESULT CALLBACK SendMarkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != PNXM_SEND_MARK_ASK) return DefWindowProcA(window, message, wParam, lParam);
-    if (Marks() >= kServingStep) return 0;
+    if (InLibraryServing()) return 0;
     {
         std::lock_guard lock(g_mutex);
         if (PendingRelease* p = FindLocked(GetCurrentThreadId()); p && p->marker == window) p->marker = nullptr;
@@ -92,7 +63,7 @@ HWND CreateSendMark() {
     return CreateWindowExA(0, kSendMarkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, g_lib.instance, nullptr);
 }
 
-// True once the sending thread has served the question outside the library, or has ended.
+// Returns once the sending thread has served the question outside the library, or has ended.
 void WaitOffLibrary(HWND marker, HANDLE thread) {
     for (;;) {
         DWORD_PTR answer = 0;
@@ -182,7 +153,7 @@ void HandOver(HMODULE module) {
 
 LRESULT SendToClient(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HMODULE module = nullptr;
-    if (!(Marks() & kLibraryThreadBit)) {
+    if (!IsLibraryThread()) {
         GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&SendToClient), &module);
     }
     LRESULT answer = SendMessageA(window, message, wParam, lParam);
@@ -190,12 +161,6 @@ LRESULT SendToClient(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return answer;
 }
 
-void MarkLibraryThread() { SetMarks(Marks() | kLibraryThreadBit); }
-
-LibraryServingMark::LibraryServingMark() { SetMarks(Marks() + kServingStep); }
-LibraryServingMark::~LibraryServingMark() { SetMarks(Marks() - kServingStep); }
-
 void CloseClientSend(HINSTANCE instance) {
     if (g_classRegistered.exchange(false)) UnregisterClassA(kSendMarkClass, instance);
-    if (DWORD slot = g_slot.exchange(TLS_OUT_OF_INDEXES); slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
 }

@@ -12,19 +12,5 @@
 // hold the library for its whole life already).
 LRESULT SendToClient(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Marks the calling thread as a library thread: it holds the library until its last
-// instruction, so its sends need no hold of their own.
-void MarkLibraryThread();
-
-// Held while the library itself serves the messages sent to this thread (its joins and
-// waits): a thread inside one is still inside the library's code.
-class LibraryServingMark {
-public:
-    LibraryServingMark();
-    ~LibraryServingMark();
-    LibraryServingMark(const LibraryServingMark&) = delete;
-    LibraryServingMark& operator=(const LibraryServingMark&) = delete;
-};
-
-// At unload: the marker window class and the thread slot go.
+// At unload: the marker window class goes.
 void CloseClientSend(HINSTANCE instance);

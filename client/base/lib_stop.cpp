@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "client_send.h"
+#include "thread_marks.h"
 
 namespace {
 constexpr DWORD kLookAgainMs = 50;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "client_send.h"
+#include "thread_marks.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "address_library.h"
 #include "auto_printer.h"
 #include "client_send.h"
+#include "thread_marks.h"
 #include "automation.h"
 #include "automation_notify.h"
 #include "automation_threads.h"
@@ -85,6 +86,7 @@ void LibraryDetach() {
     g_inLoader = false;
     CloseLibraryStop();
     CloseClientSend(g_lib.instance);
+    CloseThreadMarks();
     DeleteLibraryLock();
 }
 
