@@ -17,6 +17,7 @@
 #include "registry_roots.h"
 #include "store_text.h"
 #include "win_handles.h"
+#include "wow64.h"
 
 namespace qz {
 
@@ -80,10 +81,12 @@ struct SettingsLocation {
     bool OpenKey(const char* section, bool create, RegKey* key, REGSAM access = 0) const {
         if (!registry() || !key) return false;
         std::string path = KeyOf(section);
+        REGSAM view = SharedKeyView(root);
         if (create)
             return RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   access ? access : KEY_ALL_ACCESS, nullptr, key->put(), nullptr) == ERROR_SUCCESS;
-        return RegOpenKeyExA(root, path.c_str(), 0, access ? access : KEY_READ, key->put()) == ERROR_SUCCESS;
+                                   (access ? access : KEY_ALL_ACCESS) | view, nullptr, key->put(),
+                                   nullptr) == ERROR_SUCCESS;
+        return RegOpenKeyExA(root, path.c_str(), 0, (access ? access : KEY_READ) | view, key->put()) == ERROR_SUCCESS;
     }
 
     bool ReadText(const char* section, const char* name, std::string* text) const {
@@ -237,7 +240,8 @@ private:
         return true;
     }
     bool OpenKeyForChange(const char* section, RegKey* key) const {
-        return RegOpenKeyExA(root, KeyOf(section).c_str(), 0, KEY_SET_VALUE, key->put()) == ERROR_SUCCESS;
+        return RegOpenKeyExA(root, KeyOf(section).c_str(), 0, KEY_SET_VALUE | SharedKeyView(root), key->put()) ==
+               ERROR_SUCCESS;
     }
     static bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
     // A string value need not carry its terminator: adds one when there is room.

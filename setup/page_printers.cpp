@@ -8,9 +8,12 @@
 #include "setup_pages.h"
 #include "spooler_platform.h"
 
+#include <code_page_text.h>
+
 #include <commctrl.h>
 #include <winspool.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,12 +34,13 @@ constexpr int kColumnCount = 3;
 constexpr int kIconSize = 16;
 constexpr int kTextMargin = 6;
 constexpr uint16_t kOsWith32BitIcons = 6;
-constexpr char kWindowsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
-constexpr char kDevicesKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
+constexpr wchar_t kWindowsKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+constexpr wchar_t kDevicesKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
 enum Icon { kIconDefault, kIconOther, kIconKeep };
 
+// The spooler's texts as it holds them: names may hold characters no code page has.
 struct PrinterRow {
-    std::string text[kColumnCount];
+    std::wstring text[kColumnCount];
     int image;
 };
 
@@ -45,60 +49,64 @@ struct PrinterState {
     HIMAGELIST images;
     int sortColumn;
     bool descending;
-    char chosen[260];
+    std::wstring chosen;
 };
 PrinterState g_printers;
 
 HWND List(HWND page) { return GetDlgItem(page, IDC_PRINTER_LIST); }
 
-std::string DefaultPrinterName() {
-    char device[MAX_PATH] = "";
-    DWORD bytes = sizeof device - 1;
-    DWORD type = 0;
-    if (!ReadRegistryValue(HKEY_CURRENT_USER, kWindowsKey, "Device", device, &bytes, &type)) return {};
-    device[sizeof device - 1] = '\0';
-    std::string name = device;
-    return name.substr(0, name.find(','));
+// A text value of HKEY_CURRENT_USER; empty when it is missing or no text.
+std::wstring UserText(const wchar_t* key, const wchar_t* name) {
+    wchar_t text[MAX_PATH] = L"";
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS) return {};
+    return text;
 }
 
-std::vector<BYTE> EnumLocalPrinters(DWORD* count) {
+std::wstring DefaultPrinterName() {
+    std::wstring device = UserText(kWindowsKey, L"Device");
+    return device.substr(0, device.find(L','));
+}
+
+std::vector<uint64_t> EnumLocalPrinters(DWORD* count) {
     DWORD needed = 0;
     *count = 0;
-    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, count);
-    std::vector<BYTE> block(needed);
-    if (needed == 0 || !EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, block.data(), needed, &needed, count)) *count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, count);
+    std::vector<uint64_t> block(needed / sizeof(uint64_t) + 1);
+    auto* bytes = reinterpret_cast<BYTE*>(block.data());
+    if (needed == 0 || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, bytes, needed, &needed, count)) *count = 0;
     return block;
 }
 
+const wchar_t* Text(const wchar_t* text) { return text ? text : L""; }
+
 void FillPrinterList(HWND page) {
     g_printers.rows.clear();
-    g_printers.rows.push_back({{MessageText("LABEL", "PRINTER_02", 259), "", ""}, kIconKeep});
-    std::string defaultName = DefaultPrinterName();
+    g_printers.rows.push_back({{qz::CodePageToWide(MessageText("LABEL", "PRINTER_02", 259).c_str()), L"", L""}, kIconKeep});
+    std::wstring defaultName = DefaultPrinterName();
     DWORD count = 0;
-    std::vector<BYTE> block = EnumLocalPrinters(&count);
-    auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(block.data());
+    std::vector<uint64_t> block = EnumLocalPrinters(&count);
+    auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
     for (DWORD i = 0; i < count; ++i) {
-        const PRINTER_INFO_2A& p = printers[i];
-        std::string name = p.pPrinterName ? p.pPrinterName : "";
-        g_printers.rows.push_back({{name, p.pPortName ? p.pPortName : "", p.pComment ? p.pComment : ""},
-                                   name == defaultName ? kIconDefault : kIconOther});
+        const PRINTER_INFO_2W& p = printers[i];
+        std::wstring name = Text(p.pPrinterName);
+        g_printers.rows.push_back({{name, Text(p.pPortName), Text(p.pComment)}, name == defaultName ? kIconDefault : kIconOther});
     }
     HWND list = List(page);
     ListView_DeleteAllItems(list);
     for (size_t i = 0; i < g_printers.rows.size(); ++i) {
-        LVITEMA item{};
+        LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_PARAM;
         item.iItem = static_cast<int>(i);
         item.pszText = g_printers.rows[i].text[0].data();
         item.lParam = static_cast<LPARAM>(i);
-        ListView_InsertItem(list, &item);
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
 }
 
 int CALLBACK CompareRows(LPARAM left, LPARAM right, LPARAM) {
     if (left == 0 || right == 0) return left == 0 ? -1 : 1;  // the first row stays first
-    int order = strcmp(g_printers.rows[left].text[g_printers.sortColumn].c_str(),
-                       g_printers.rows[right].text[g_printers.sortColumn].c_str());
+    int order = g_printers.rows[left].text[g_printers.sortColumn].compare(g_printers.rows[right].text[g_printers.sortColumn]);
     return g_printers.descending ? -order : order;
 }
 
@@ -138,17 +146,16 @@ void InitPrinterPage(HWND page) {
 }
 
 // The column's text, cut with "..." when it is wider than the column less a margin.
-std::string FitColumn(HDC dc, const std::string& text, int width) {
+std::wstring FitColumn(HDC dc, const std::wstring& text, int width) {
     SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     if (size.cx <= width) return text;
     for (size_t n = text.size(); n > 0; --n) {
-        char cut[300];
-        snprintf(cut, sizeof cut, "%s...", text.substr(0, n - 1).c_str());
-        GetTextExtentPoint32A(dc, cut, static_cast<int>(strlen(cut)), &size);
+        std::wstring cut = text.substr(0, n - 1) + L"...";
+        GetTextExtentPoint32W(dc, cut.c_str(), static_cast<int>(cut.size()), &size);
         if (size.cx <= width) return cut;
     }
-    return "...";
+    return L"...";
 }
 
 void DrawRow(const DRAWITEMSTRUCT* d) {
@@ -168,13 +175,13 @@ void DrawRow(const DRAWITEMSTRUCT* d) {
         int width = ListView_GetColumnWidth(d->hwndItem, i);
         int left = x + (i == 0 ? kIconSize + 4 : 0) + kTextMargin / 2;
         RECT cell = {left, d->rcItem.top, x + width - kTextMargin / 2, d->rcItem.bottom};
-        std::string shown = FitColumn(d->hDC, row.text[i], cell.right - cell.left);
+        std::wstring shown = FitColumn(d->hDC, row.text[i], cell.right - cell.left);
         LVCOLUMNA column{};
         column.mask = LVCF_FMT;
         ListView_GetColumn(d->hwndItem, i, &column);
         UINT align = (column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT
                      : (column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-        DrawTextA(d->hDC, shown.c_str(), -1, &cell, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawTextW(d->hDC, shown.c_str(), -1, &cell, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         x += width;
     }
 }
@@ -187,25 +194,23 @@ INT_PTR OnNotify(HWND page, const NMHDR* header) {
     } else if (header->code == LVN_ITEMCHANGED && (view->uNewState & LVIS_SELECTED)) {
         size_t index = static_cast<size_t>(view->lParam);
         if (index < g_printers.rows.size()) {
-            snprintf(g_printers.chosen, sizeof g_printers.chosen, "%s", index == 0 ? "" : g_printers.rows[index].text[0].c_str());
+            g_printers.chosen = index == 0 ? std::wstring() : g_printers.rows[index].text[0];
         }
     }
     return FALSE;
 }
 
-void MakeDefault(const char* printer) {
-    char device[MAX_PATH] = "";
-    DWORD bytes = sizeof device - 1;
-    DWORD type = 0;
-    if (!ReadRegistryValue(HKEY_CURRENT_USER, kDevicesKey, printer, device, &bytes, &type)) return;
-    device[sizeof device - 1] = '\0';
-    std::string value = std::string(printer) + "," + device;
-    WriteRegistryValue(HKEY_CURRENT_USER, kWindowsKey, "Device", value.c_str(), static_cast<DWORD>(value.size() + 1), REG_SZ);
+void MakeDefault(const std::wstring& printer) {
+    std::wstring device = UserText(kDevicesKey, printer.c_str());
+    if (device.empty()) return;
+    std::wstring value = printer + L"," + device;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kWindowsKey, L"Device", REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace
 
-bool MovePrinterToPort(const char* printer, const char* port, bool makeDefault) {
+bool MovePrinterToPort(const std::wstring& printer, const std::wstring& port, bool makeDefault) {
     if (!Spooler().MovePrinter(printer, port)) return false;
     // Only a printer that now prints to the new port becomes the default.
     if (makeDefault) MakeDefault(printer);
@@ -223,13 +228,14 @@ INT_PTR LeavePrinterPage(HWND page) {
     item.iItem = selected;
     bool other = selected >= 0 && ListView_GetItem(list, &item) && item.lParam != 0;
     // A printer is moved only to a port the installation really created.
-    if (ListView_GetItemCount(list) > 1 && other && g_printers.chosen[0] && g_setup.createdPortName[0]) {
+    if (ListView_GetItemCount(list) > 1 && other && !g_printers.chosen.empty() && g_setup.createdPortName[0]) {
         bool makeDefault = IsDlgButtonChecked(page, IDC_PRINTER_CHECK) == BST_CHECKED;
-        if (MovePrinterToPort(g_printers.chosen, g_setup.createdPortName, makeDefault)) {
+        std::string shown = qz::WideToCodePage(g_printers.chosen.c_str());  // for the log and the box
+        if (MovePrinterToPort(g_printers.chosen, qz::CodePageToWide(g_setup.createdPortName), makeDefault)) {
             LogPrintf("*** PrnList ***");
-            LogPrintf("  SetPrinter : %s(%s)", g_printers.chosen, g_setup.createdPortName);
+            LogPrintf("  SetPrinter : %s(%s)", shown.c_str(), g_setup.createdPortName);
         } else {
-            ShowPageMessage(page, "MESSAGE_19", MB_OK | MB_ICONWARNING, g_printers.chosen);
+            ShowPageMessage(page, "MESSAGE_19", MB_OK | MB_ICONWARNING, shown.c_str());
         }
     }
     SetCursor(old);

@@ -2,6 +2,8 @@
 // page messages and sets the next-page index.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
@@ -19,4 +21,4 @@ INT_PTR CALLBACK RestartPageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
 // The printer list page's work: the printer's port set to the new one and, only when that
 // succeeded and makeDefault asks, the printer made the user's default. False when the printer
 // cannot be opened, read or changed.
-bool MovePrinterToPort(const char* printer, const char* port, bool makeDefault);
+bool MovePrinterToPort(const std::wstring& printer, const std::wstring& port, bool makeDefault);

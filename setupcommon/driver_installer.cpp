@@ -246,9 +246,10 @@ bool RemoveDriverPackage(DriverJob& job, bool* reboot) {
     return true;
 }
 
-// The services of the package's drivers: their devices and files are gone, so a key left would
-// name a file that is not there (and a reinstall would find a stale registration). A driver
-// that still runs is asked to stop; a service that cannot stop yet is deleted once it does.
+// The services of the package's drivers, once their devices are gone: with the files deleted
+// next, a key left would name a file that is not there (and a reinstall would find a stale
+// registration). A driver that still runs is asked to stop; a service that cannot stop yet is
+// deleted once it does.
 void DeleteDriverServices(const DriverJob& job) {
     qz::ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return;
@@ -275,8 +276,9 @@ uint32_t UninstallDriver(DriverJob& job) {
     GetDriverSysFiles(job);
     bool reboot = false;
     if (!RemoveDevices(job, &reboot)) return kSetupRemoveFailed;
-    if (!RemoveDriverPackage(job, &reboot)) LogPrintf("  Driver's File isn't Found.");
+    // The services first: a driver still loaded holds its file.
     DeleteDriverServices(job);
+    if (!RemoveDriverPackage(job, &reboot)) LogPrintf("  Driver's File isn't Found.");
     if (reboot) {
         LogPrintf("  Driver's reboot is required.");
         return kSetupRestartRequired;

@@ -7,6 +7,7 @@
 #include <win_handles.h>
 
 #include <cstring>
+#include <cwchar>
 #include <set>
 
 namespace {
@@ -35,7 +36,28 @@ struct PortReading {
     std::vector<LongPortValue>& longValues;
 };
 
+// A text whose characters the code page lacks: its UTF-16 form, kept whole.
+bool KeepWideText(PortReading& in, const char* name, size_t fieldLength) {
+    const std::wstring wideName = qz::CodePageToWide(name);
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(in.key, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) {
+        return false;
+    }
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(in.key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
+    if (qz::CodePageToWide(qz::WideToCodePage(text.c_str()).c_str()) == text) return false;
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+    std::vector<BYTE> whole(bytes, bytes + (text.size() + 1) * sizeof(wchar_t));
+    in.longValues.push_back({in.port, name, REG_SZ, std::move(whole), fieldLength, true});
+    return true;
+}
+
 void KeepWhole(PortReading& in, const char* name, DWORD type, size_t fieldLength) {
+    if (type == REG_SZ && KeepWideText(in, name, fieldLength)) return;
     std::vector<BYTE> data;
     if (!ReadValue(in.key, name, type, data)) return;
     size_t length = type == REG_SZ ? strnlen(reinterpret_cast<const char*>(data.data()), data.size()) : data.size();
@@ -54,11 +76,30 @@ void ReadBinary(PortReading& in, const char* name, uint8_t (&field)[N], uint32_t
     KeepWhole(in, name, REG_BINARY, N);
 }
 
+// The wide text again, where the record wrote the code page's form of it (cut to its field).
+void RestoreWideText(HKEY key, const LongPortValue& value) {
+    const auto* whole = reinterpret_cast<const wchar_t*>(value.whole.data());
+    std::string written = qz::WideToCodePage(whole);
+    if (written.size() > value.fieldLength) written.resize(value.fieldLength);
+    std::vector<BYTE> now;
+    if (!ReadValue(key, value.name.c_str(), REG_SZ, now) ||
+        std::string(reinterpret_cast<const char*>(now.data()), strnlen(reinterpret_cast<const char*>(now.data()), now.size())) !=
+            written) {
+        return;
+    }
+    RegSetValueExW(key, qz::CodePageToWide(value.name.c_str()).c_str(), 0, REG_SZ, value.whole.data(),
+                   static_cast<DWORD>(value.whole.size()));
+}
+
 // After a port's record is written back: a value that was longer than its field, and that the
 // record left as it was cut, gets its whole value again.
 void RestoreWholeValues(HKEY key, const std::string& port, const std::vector<LongPortValue>& longValues) {
     for (const LongPortValue& value : longValues) {
         if (value.port != port) continue;
+        if (value.wide) {
+            RestoreWideText(key, value);
+            continue;
+        }
         std::vector<BYTE> now;
         if (!ReadValue(key, value.name.c_str(), value.type, now)) continue;
         size_t length = value.type == REG_SZ ? strnlen(reinterpret_cast<const char*>(now.data()), now.size()) : now.size();

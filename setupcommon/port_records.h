@@ -66,6 +66,9 @@ struct LongPortValue {
     DWORD type;
     std::vector<BYTE> whole;
     size_t fieldLength;  // the bytes (of a text: the characters) the field holds
+    // A text the code page cannot hold: `whole` is its UTF-16 form, written back with the wide
+    // call where the record left the code page's form of it.
+    bool wide = false;
 };
 
 // One application's port monitor: what is known of it and what was saved of its ports.

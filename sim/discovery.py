@@ -89,7 +89,8 @@ class Identity:
     (hex from 134), firmware (16 bytes at 164), extra (hex, up to 64 bytes at 180), length
     (bytes sent, 4..512), patch (list of [offset, hex] written last), answer (False: silent),
     flood (after its own reply, that many more, each naming another hardware address: a host
-    that floods the client with servers) and flood_gap (seconds between those replies).
+    that floods the client with servers), flood_gap (seconds between those replies) and
+    churn_mac (True: each search is answered with a hardware address never used before).
     """
 
     DEFAULTS = {
@@ -97,6 +98,7 @@ class Identity:
         "mac": None, "flags": 0, "ipv4": None, "version": "Ver 2.4.0", "function_flags": 0,
         "host": None, "kind_zero": 0, "kind": 0, "kind_data": "", "firmware": "1.0.0",
         "extra": "", "length": REPLY_SIZE, "patch": [], "answer": True, "flood": 0, "flood_gap": 0.0,
+        "churn_mac": False,
     }
 
     def __init__(self, address, **fields):
@@ -190,8 +192,13 @@ def answer_search(server, datagram, peer):
         server.log_event(server.host.search_port, peer, "silent: search not answered",
                          dir="drop", proto="search")
         return
-    server.send(server.rwp_port, identity.reply(server.address), peer, proto="search_reply",
-                rule=identity["rule"])
+    reply = identity.reply(server.address)
+    if identity["churn_mac"]:
+        turn = server.state["churn_mac"] = server.state.get("churn_mac", 0) + 1
+        data = bytearray(reply)
+        data[OFF_MAC:OFF_MAC + 6] = churn_mac(server.address, turn)
+        reply = bytes(data)
+    server.send(server.rwp_port, reply, peer, proto="search_reply", rule=identity["rule"])
     if identity["flood"] > 0:
         flood_replies(server, identity.reply(server.address), int(identity["flood"]),
                       float(identity["flood_gap"]), peer)
@@ -201,6 +208,12 @@ def flood_mac(address, index):
     """The hardware address of a server's index-th flood reply: its own for no other server."""
     octets = ipaddress.IPv4Address(address).packed
     return bytes([0x02, 0x46, octets[2], octets[3], (index >> 8) & 0xFF, index & 0xFF])
+
+
+def churn_mac(address, turn):
+    """The hardware address of a churning server's turn-th search reply."""
+    octets = ipaddress.IPv4Address(address).packed
+    return bytes([0x02, 0x43, octets[2], octets[3], (turn >> 8) & 0xFF, turn & 0xFF])
 
 
 def flood_replies(server, reply, count, gap, peer):

@@ -57,6 +57,8 @@ class UsbDevice:
     "never": the server answers OK but the driver never attaches, "slow": it attaches after
     attach_delay seconds), connect_answer / disconnect_answer ("ok", "ng", "deny", "silence";
     None: the server's answer).
+    churn (True: each reply names the device anew, "name 1", "name 2" ...: a server whose
+    device names never hold).
     """
 
     DEFAULTS = {
@@ -65,12 +67,13 @@ class UsbDevice:
         "user_name": None, "present": True, "isoep": False, "encryption": False,
         "encrypted": False, "permission": False, "crlf": False, "reserved": 0,
         "tail": "00000000", "dot4": False, "attach": "normal", "attach_delay": 5.0,
-        "connect_answer": None, "disconnect_answer": None,
+        "connect_answer": None, "disconnect_answer": None, "churn": False,
     }
 
     def __init__(self, **fields):
         self.values = dict(self.DEFAULTS)
         self.held = set()  # ports connected by the user; empty with a user = all of them
+        self.renamed = 0   # replies that named the device anew (churn)
         self.update(**fields)
 
     def update(self, **fields):
@@ -116,7 +119,11 @@ class UsbDevice:
         """The device's entries (one per interface) in the reply form."""
         v = self.values
         user = socket.inet_aton(v["user"]) if v["user"] else bytes(4)
-        name = v["name"].encode("latin-1") + (b"\r\n" if v["crlf"] else b"") + b"\0"
+        text = v["name"]
+        if v["churn"]:
+            self.renamed += 1
+            text = "%s %d" % (text, self.renamed)
+        name = text.encode("latin-1") + (b"\r\n" if v["crlf"] else b"") + b"\0"
         out = []
         for port, location, (cls, sub) in zip(self.port_names(), self.locations(), v["interfaces"]):
             entry = bytearray(port.encode("latin-1") + b"\0" + name + user)

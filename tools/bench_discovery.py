@@ -18,6 +18,9 @@
    WM_NULL while hosts answer each search with many made-up servers, and how many it lists.
 5. A storage list of 4,394 shares (tools/bench_storage.py): the same wait while it is taken
    first, polled unchanged, and changed.
+6. Churn (tools/bench_churn.py): hosts that change their hardware address every search and
+   rename their devices every poll, log off and on: peak threads, private bytes, store
+   sections, log files, on-screen log lines and the longest WM_NULL wait.
 """
 
 import argparse
@@ -35,6 +38,7 @@ sys.path.insert(0, os.path.join(ROOT, "sim"))
 
 from simctl import Simulator  # noqa: E402
 from bench_storage import bench_storage  # noqa: E402
+from bench_churn import bench_churn  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -533,12 +537,13 @@ def main(argv):
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds to wait for every server of a round")
-    parser.add_argument("--only", choices=("start", "idle", "memory", "flood", "storage"), action="append",
-                        help="run only these parts (default: all)")
+    parser.add_argument("--only", choices=("start", "idle", "memory", "flood", "storage", "churn"),
+                        action="append", help="run only these parts (default: all)")
+    parser.add_argument("--churn-seconds", type=int, default=300, help="length of each churn run")
     parser.add_argument("--flood", type=int, default=100, help="made-up servers per flooding host")
     parser.add_argument("--flood-gap", type=float, default=0.02, help="seconds between a host's replies")
     args = parser.parse_args(argv)
-    parts = args.only or ("start", "idle", "memory", "flood", "storage")
+    parts = args.only or ("start", "idle", "memory", "flood", "storage", "churn")
     print("Discovery benchmark, library %s" % args.library)
     if "start" in parts:
         bench_start(args)
@@ -550,6 +555,8 @@ def main(argv):
         bench_flood(args)
     if "storage" in parts:
         bench_storage(args, Harness)
+    if "churn" in parts:
+        bench_churn(args, Harness, proc_memory)
     return 0
 
 

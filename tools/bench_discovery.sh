@@ -6,7 +6,10 @@
 # an empty host process and the library with no server; last, the longest wait of a
 # SendMessageTimeout(WM_NULL) to the service window while twenty hosts flood each search with
 # 2,000 made-up servers (--only flood), and while a 4,394-share storage list is polled (--only
-# storage). Runs in its own test network, whose
+# storage); and, with --only churn, twenty hosts that change hardware address every search and
+# rename their devices every poll, for --churn-seconds (300) with the log off and on: peak
+# threads, private bytes, store sections, log files and list-box lines, and the longest
+# WM_NULL wait. Runs in its own test network, whose
 # LAN side gets the addresses up to 10.77.0.251.
 # Usage: bash tools/bench_discovery.sh [bench_discovery.py options, e.g. --rounds 5, --only memory]
 #   QZ_BENCH_BUILD  the x64 build tree with harness.exe and wine-run (default build/x64)

@@ -13,11 +13,14 @@ for arch in x64 x86; do
   cmake --build --preset "$arch" --target qz_tests -- --no-print-directory >/dev/null
 done
 
+# The x86 half is short (some minutes) and runs at a lower priority: the x64 half's tests that
+# run alone because they need the machine's time (RUN_SERIAL) keep it.
 pids=()
 for arch in x64 x86; do
   log="$root/build/$arch/test-run.log"
+  priority=0; [ "$arch" = x86 ] && priority=10
   ( set +e
-    bash tools/testnet.sh bash tools/run-tests.sh "$root/build/$arch" "$@" >"$log" 2>&1
+    nice -n "$priority" bash tools/testnet.sh bash tools/run-tests.sh "$root/build/$arch" "$@" >"$log" 2>&1
     echo $? >"$log.rc" ) &
   pids+=($!)
   # Each line as it comes, marked with its architecture.

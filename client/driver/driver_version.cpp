@@ -7,8 +7,8 @@
 
 #include "hid_filter.h"
 #include "lib_state.h"
-#include "native_system_folder.h"
 #include "program_files.h"
+#include "wow64.h"
 
 namespace {
 constexpr const char* kDefaultVersionDriver = "Zkuptp";

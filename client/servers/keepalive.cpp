@@ -171,9 +171,12 @@ bool ReadKeepAliveSocketLocked(HWND, WPARAM wParam, LPARAM lParam) {
     uint8_t buffer[kKeepAliveReadMax];
     AddressRecord from;
     int length = g_keepAliveSocket.Receive(buffer, sizeof buffer, &from);
-    // A server's answer is recognised and nothing more: the tick does not wait for one. It
-    // counts only from the keep-alive port of a server this socket spoke to.
-    return length > 0 && IsKeepAlivePeer(from) && IsKeepAliveDatagram(buffer, static_cast<size_t>(length));
+    // A server's answer is recognised and nothing more: the tick does not wait for one.
+    return length > 0 && AcceptKeepAliveAnswer(from, buffer, static_cast<size_t>(length));
+}
+
+bool AcceptKeepAliveAnswer(const AddressRecord& from, const uint8_t* data, size_t length) {
+    return IsKeepAlivePeer(from) && IsKeepAliveDatagram(data, length);
 }
 
 bool SendKeepAlive(uint32_t serverIpv4, const std::vector<uint8_t>& datagram) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "address_record.h"
+
 constexpr uint16_t kKeepAlivePort = 49235;        // the servers' port
 constexpr uint16_t kKeepAliveMagic = 0x4B41;
 constexpr size_t kKeepAlivePortListCapacity = 4160;
@@ -66,6 +68,8 @@ bool OpenKeepAliveSocket(HWND window, uint16_t serverPort, UINT message);
 int CloseKeepAliveSocket();
 // Reads what the socket notice announced; true for a keep-alive answer from the keep-alive
 // port of a server the socket sent to (anything else is read and dropped).
+// A keep-alive answer counts only from the keep-alive port of a server the socket sent to.
+bool AcceptKeepAliveAnswer(const AddressRecord& from, const uint8_t* data, size_t length);
 bool ReadKeepAliveSocketLocked(HWND window, WPARAM wParam, LPARAM lParam);
 // Sends a datagram to the server's keep-alive port; false when it did not go out whole.
 bool SendKeepAlive(uint32_t serverIpv4, const std::vector<uint8_t>& datagram);

@@ -18,6 +18,7 @@
 #include "server_identity.h"
 #include "settings_store.h"
 #include "win_handles.h"
+#include "wow64.h"
 
 namespace {
 constexpr size_t kMaxBroadcastCopy = 128;
@@ -234,12 +235,12 @@ void DeleteOldSettings(const RegLocation& old, const std::vector<RegLocation>& k
         return false;
     };
     if (!holdsKept(old)) {
-        RegDeleteTreeA(old.root, old.keyPath.c_str());
+        qz::DeleteSharedKeyTree(old.root, old.keyPath.c_str());
         return;
     }
     for (const char* part : {kOldBroadcastKey, kOldDeviceKey}) {
         RegLocation sub = old.Below(part);
-        if (!holdsKept(sub)) RegDeleteTreeA(sub.root, sub.keyPath.c_str());
+        if (!holdsKept(sub)) qz::DeleteSharedKeyTree(sub.root, sub.keyPath.c_str());
     }
 }
 

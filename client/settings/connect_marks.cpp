@@ -5,6 +5,7 @@
 
 #include "no_throw.h"
 #include "win_handles.h"
+#include "wow64.h"
 
 namespace {
 constexpr const char* kConnectKey = "Connect";  // below "Device"; the INI section of the marks
@@ -63,7 +64,7 @@ bool DeleteConnectMarks(const SettingsStore* store) {
     if (!Usable(store)) return false;
     return qz::NoThrow([&] {
         if (store->ini()) return IniWrite(*store, nullptr, nullptr);
-        return RegDeleteTreeA(store->root, store->KeyOf(ConnectSection().c_str()).c_str()) == ERROR_SUCCESS;
+        return qz::DeleteSharedKeyTree(store->root, store->KeyOf(ConnectSection().c_str()).c_str()) == ERROR_SUCCESS;
     });
 }
 

@@ -45,3 +45,28 @@ def test_a_flood_of_servers_is_bounded_and_the_window_keeps_answering(lan_ns, ha
     assert probe["max_ms"] < WAIT_LIMIT_MS, figures
     # The library went on searching through the flood: every host flooded more than once.
     assert sent >= len(HOSTS) * (FLOOD + 1) * 2, figures
+
+
+def test_one_flooding_host_cannot_keep_a_later_server_out(lan_ns, harness):
+    """One host answers each search with 300 made-up servers, all at its own address; a server
+    that starts answering later is listed all the same, and the host holds two rows at most."""
+    h = harness
+    flooder, late = HOSTS[0], HOSTS[1]
+    ok(h.command("register"))
+    with Simulator([flooder, late], netns=lan_ns, discovery=True, max_seconds=200) as sim:
+        for command in ("GET USB_DEVICE_LIST", "GET USB_DEVICE_LIST_EX", "GET USB_DEVICE_LIST_EX_II"):
+            sim.set_reply("*", command, b"\0")
+        sim.identity(flooder, flood=300, flood_gap=0.005)
+        sim.silent(late)
+        ok(h.command("start mode=1 timer=3000 broad=0"))
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and len([e for e in sim.log() if e.get("flood") == 299]) < 2:
+            time.sleep(1)
+        sim.silent(late, on=False)
+        listed = []
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and late not in listed:
+            time.sleep(1)
+            listed = [s["ip"] for s in ok(h.command("servers"))["servers"]]
+    assert late in listed, listed
+    assert listed.count(flooder) <= 2, listed

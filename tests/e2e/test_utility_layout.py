@@ -82,17 +82,38 @@ def outside(gui, dialog):
     return found
 
 
+MAIN_BUTTONS = (1024, 1095, 1021, 1022, 1019, 1020, 1018, 1023)
+
+
+def white_corners(gui, dialog):
+    """The main dialog's image buttons whose rounded top-left corner does not show the band
+    beside the button (two pixels to its left, on the same row of the band's gradient)."""
+    buttons = {i: c["rect"] for i, c in gui.children(dialog["hwnd"]).items()
+               if i in MAIN_BUTTONS and c["style"] & WS_VISIBLE}
+    left, top = dialog["rect"][:2]
+    pixels = gui.screenshot_rows(dialog["rect"])
+    found = []
+    for i, rect in sorted(buttons.items()):
+        x, y = min(rect[0], rect[2]) - left, rect[1] - top
+        corner, beside = pixels[y][x * 3:x * 3 + 3], pixels[y][(x - 2) * 3:(x - 1) * 3]
+        if any(abs(a - b) > 12 for a, b in zip(corner, beside)):
+            found.append((i, tuple(corner), tuple(beside)))
+    return found
+
+
 def shown_page(gui, box):
     pages = [c["hwnd"] for c in gui.must("children", box["hwnd"])["children"]
              if c["class"] == "#32770" and c["style"] & WS_VISIBLE]
     return pages[0] if pages else None
 
 
-def offered_printer_setup_closed(gui):
-    """A new printer: its set-up is offered once; the offer is closed."""
+def offered_printer_setup_closed(gui, shot=None):
+    """A new printer: its set-up is offered once (photographed to `shot`); the offer is closed."""
     offer = gui("dialog", PROGRESS_CLOSE, 20000)
     if offer.get("ok"):
         rig.wait_for(lambda: gui.children(offer["hwnd"])[1032]["enabled"], timeout=30)
+        if shot:
+            gui.screenshot_png(shot, offer["rect"])
         gui.must("press", offer["hwnd"], 1032)
         gui.must("gone", offer["hwnd"], 60000)
 
@@ -113,9 +134,10 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
     names = lambda: {r["name"]: i for i, r in enumerate(gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"])
                      if "name" in r}
     rig.wait_for(lambda: {NAME, PRINTER, SHARED} <= set(names()), timeout=60, seen=names)
-    offered_printer_setup_closed(gui)
+    offered_printer_setup_closed(gui, os.path.join(shots, "progress_offer_%s.png" % mode))
     problems = {"main": outside(gui, dialog)}
     gui.screenshot_png(os.path.join(shots, "main_%s.png" % mode), dialog["rect"])
+    problems["main button corners"] = white_corners(gui, dialog)
 
     # Every page of each dialog, looked at and photographed, in this run's direction.
     for name, command, child, button, device, pages in DIALOGS:
@@ -137,12 +159,22 @@ def test_every_dialog_is_whole_and_names_keep_their_ampersands(paths, shown):
         gui.must("press", box["hwnd"], button)
         gui.must("gone", box["hwnd"], 10000)
     assert problems == {key: [] for key in problems}, problems
-    assert len(problems) == 1 + sum(d[-1] + (d[1] == PROPERTY) for d in DIALOGS), sorted(problems)
+    assert len(problems) == 2 + sum(d[-1] + (d[1] == PROPERTY) for d in DIALOGS), sorted(problems)
+
+    # The owner-drawn help menu, photographed in this run's direction.
+    gui.must("post", dialog["hwnd"], rig.WM_COMMAND, HELP, 0)
+    menu = gui.must("menus", 10000)["menus"][0]
+    gui.screenshot_png(os.path.join(shots, "help_menu_%s.png" % mode), menu["rect"])
+    gui("keys", menu["hwnd"], "escape")  # the menu may have closed on its own (focus)
+    rig.wait_for(lambda: not gui("menus", 200).get("ok"), timeout=10)
 
     # The permit question shows the name as it is: connect, then disconnect it in use.
     state = lambda: gui.must("rows", dialog["hwnd"], LIST)["list"]["rows"][names()[NAME]]["state"]
     gui.must("selectonly", dialog["hwnd"], LIST, names()[NAME])
     gui.must("press", dialog["hwnd"], CONNECT)
+    progress = gui("dialog", PROGRESS_CLOSE, 10000)  # photographed when still there
+    if progress.get("ok"):
+        gui.screenshot_png(os.path.join(shots, "progress_%s.png" % mode), progress["rect"])
     rig.wait_for(lambda: state() == CONNECTED, timeout=60, seen=state)
     gui.must("press", dialog["hwnd"], DISCONNECT)
     confirm = gui.must("dialog", CONFIRM_TEXT, 30000)
@@ -204,6 +236,16 @@ def toast_is_its_twin_mirrored(gui, dialog, row, mode, shots):
     if differ:
         rig.write_png(mirrored, os.path.join(shots, "request_toast_rtl_mirrored.png"))
     assert len(differ) <= 20, "%d pixels differ from the left-to-right toast, e.g. %r" % (len(differ), differ[:10])
+    # A button's label reads the right way: its white text pixels are those of its twin, not
+    # their mirror image (the face may differ with the focus).
+    def label(rows, r):
+        return {(x, y) for y in range(3, r[3] - r[1] - 3) for x in range(3, r[2] - r[0] - 3)
+                if min(rows[r[1] + y][(r[0] + x) * 3:(r[0] + x + 1) * 3]) >= 230}
+    for i, r in twin_buttons.items():
+        wanted, drawn = label(twin, r), label(pixels, buttons[i])
+        # A mirrored copy may place the picture a pixel aside.
+        differ = min(len(wanted ^ {(x + dx, y) for x, y in drawn}) for dx in (-1, 0, 1))
+        assert wanted and differ <= 20, "button %d: %d of %d label pixels differ from its twin" % (i, differ, len(wanted))
 
 
 def without_bitmaps(path):

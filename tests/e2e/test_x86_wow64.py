@@ -1,6 +1,7 @@
 """The 32-bit suite on 64-bit Windows (WoW64), in a 64-bit prefix of its own: the 32-bit
 library against the 64-bit simulated bus driver of the x64 build (its version read from the
-native drivers folder, servers found, a device connected and disconnected), and the 32-bit
+native drivers folder, servers found, a device connected and disconnected, its machine-wide
+settings kept in the registry view the 64-bit programs use), and the 32-bit
 setup and uninstaller, which stop before anything changes and name the 64-bit setup.
 
 Run by the x86 build's ctest; QZ_X64_BUILD_DIR names the x64 build, which tools/test.sh builds
@@ -21,6 +22,7 @@ from simctl import BusBridge, Simulator  # noqa: E402
 from test_devices import FREE, THIS_PC, ok, wait_servers, devices_of, wait_until  # noqa: E402
 
 SERVER = "10.77.0.57"
+SETTINGS = r"Software\QzWow64Settings"
 EXIT_CHECK_FAILED = 13
 REFUSAL = "This 32-bit program cannot install drivers on 64-bit Windows: run QuelboPlusSetup64.exe."
 
@@ -87,7 +89,7 @@ def test_the_32bit_library_finds_the_64bit_driver_and_connects_through_it(box, x
     try:
         version = ok(harness.command("driverversion"))
         assert (version["name"], version["version"]) == ("Zkuptp", STAND_IN_DRIVER_VERSION)
-        ok(harness.command("register driver=%s" % bridge.bus))
+        ok(harness.command(r"register driver=%s location=HLM\%s" % (bridge.bus, SETTINGS)))
         with Simulator([SERVER], netns=lan_ns, discovery=True, max_seconds=200) as sim:
             sim.set_bridge(*bridge.address)
             sim.plug(SERVER, name="QZ Laser", port="1", location="1-1", interfaces=[[7, 1]])
@@ -111,6 +113,10 @@ def test_the_32bit_library_finds_the_64bit_driver_and_connects_through_it(box, x
     finally:
         harness.quit()
         bridge.close()
+    # The settings went where the 64-bit library and utility keep them, not to Wow6432Node.
+    shared = box.run("reg", "query", "HKLM\\" + SETTINGS, "/s").stdout.decode("latin-1")
+    assert "CommunicateMode" in shared, shared
+    assert box.run("reg", "query", r"HKLM\Software\Wow6432Node" "\\" + SETTINGS.split("\\", 1)[1]).returncode != 0
 
 
 def services(box):

@@ -5,7 +5,9 @@
 //                  process_memory.h); "heap_used" and "heap_blocks" (the busy blocks of every
 //                  heap of the process, by HeapWalk) and "heap_committed" (the committed
 //                  part of those heaps' regions); sizes in bytes. With sizes=N also
-//                  "sizes": the N busy block sizes that take the most bytes, [[size, count]...]
+//                  "sizes": the N busy block sizes that take the most bytes, [[size, count]...];
+//                  "log_lines" and "log_lines_max": the lines of the on-screen logs (list box
+//                  150 of every window of the process), in all and in the fullest one
 #include <windows.h>
 
 #include <algorithm>
@@ -64,7 +66,32 @@ std::string TopSizesJson(const HeapFigures& heaps, size_t top) {
     return json + "]";
 }
 
+// The library's on-screen logs: list box 150 of the service window and of each server window.
+constexpr int kLogListId = 150;
+struct LogLineCount {
+    uint64_t total = 0, most = 0;
+};
+
+BOOL CALLBACK CountLogLines(HWND window, LPARAM param) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId()) return TRUE;
+    HWND box = GetDlgItem(window, kLogListId);
+    char className[16] = {};
+    if (!box || !GetClassNameA(box, className, sizeof className) || lstrcmpiA(className, "ListBox") != 0) return TRUE;
+    auto* count = reinterpret_cast<LogLineCount*>(param);
+    LRESULT lines = SendMessageA(box, LB_GETCOUNT, 0, 0);
+    if (lines > 0) {
+        count->total += static_cast<uint64_t>(lines);
+        count->most = std::max<uint64_t>(count->most, static_cast<uint64_t>(lines));
+    }
+    return TRUE;
+}
+
 bool Memory(Context&, const Args& args, JsonLine& out) {
+    LogLineCount lines;
+    EnumWindows(CountLogLines, reinterpret_cast<LPARAM>(&lines));
+    out.Add("log_lines", lines.total).Add("log_lines_max", lines.most);
     ProcessMemory memory = MeasureProcessMemory();
     out.Add("private_usage", memory.privateUsage).Add("working_set", memory.workingSet);
     out.Add("pagefile", memory.pagefile).Add("committed_private", memory.committedPrivate);

@@ -85,6 +85,12 @@ TEST(PortRecords, EveryPrintModeSurvivesDeleteAndRecreate) {
     w = port("odd");
     w.Dword("PrintMode", 7);
     RegCloseKey(w.key);
+    // A text someone typed with characters the code page lacks comes back as it was.
+    const std::wstring wideIpp = std::wstring(ports.begin(), ports.end()) + L"\\ipp";
+    const std::wstring proxy = L"proxy \u0416\u5317";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, wideIpp.c_str(), L"ProxyName", REG_SZ, proxy.c_str(),
+                              static_cast<DWORD>((proxy.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
     Values before[] = {ReadAll(ports + "\\lpr_full"), ReadAll(ports + "\\ipp"), ReadAll(ports + "\\raw")};
 
     GetPortName(nullptr, &monitor);
@@ -110,6 +116,11 @@ TEST(PortRecords, EveryPrintModeSurvivesDeleteAndRecreate) {
     EXPECT_EQ(ReadAll(ports + "\\lpr_full"), before[0]);
     EXPECT_EQ(ReadAll(ports + "\\ipp"), before[1]);
     EXPECT_EQ(ReadAll(ports + "\\raw"), before[2]);
+    wchar_t proxyNow[64] = L"";
+    DWORD proxySize = sizeof proxyNow;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, wideIpp.c_str(), L"ProxyName", RRF_RT_REG_SZ, nullptr, proxyNow, &proxySize),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(proxyNow), proxy);
     Values shortOne = ReadAll(ports + "\\lpr_short");
     EXPECT_EQ(shortOne["HostName"].second, S(std::string(100, 'h')));
     EXPECT_EQ(shortOne["Timeout"].second, D(180000));

@@ -227,14 +227,17 @@ def text_button(c, frame, kind):
 def bitmaps():
     out = main_frame_pieces()
     # Main dialog buttons: four on the title band, four on the bottom band.
-    out[215] = button_strip(76, 50, image_button(g.refresh), "dark")
-    out[228] = button_strip(76, 50, image_button(g.display_options), "dark")
-    out[231] = button_strip(76, 50, image_button(g.general_options), "dark")
-    out[232] = button_strip(76, 50, image_button(g.help_glyph), "dark")
-    out[233] = button_strip(64, 56, image_button(g.connect_glyph), "light")
-    out[234] = button_strip(64, 56, image_button(g.disconnect_glyph), "light")
-    out[235] = button_strip(48, 48, image_button(class_page(g.other_usb)), "light")
-    out[244] = button_strip(48, 48, image_button(g.request), "light")
+    # They are shaped: their rounded corners are the key colour, which the dialog's own
+    # background replaces, and their edges are blended over the band they stand on.
+    dark, light = mix(*(rgb(v) for v in MAIN_TOP), 0.5), mix(*(rgb(v) for v in BOTTOM_BAND), 0.5)
+    out[215] = keyed(button_strip(76, 50, image_button(g.refresh), "dark"), dark)
+    out[228] = keyed(button_strip(76, 50, image_button(g.display_options), "dark"), dark)
+    out[231] = keyed(button_strip(76, 50, image_button(g.general_options), "dark"), dark)
+    out[232] = keyed(button_strip(76, 50, image_button(g.help_glyph), "dark"), dark)
+    out[233] = keyed(button_strip(64, 56, image_button(g.connect_glyph), "light"), light)
+    out[234] = keyed(button_strip(64, 56, image_button(g.disconnect_glyph), "light"), light)
+    out[235] = keyed(button_strip(48, 48, image_button(class_page(g.other_usb)), "light"), light)
+    out[244] = keyed(button_strip(48, 48, image_button(g.request), "light"), light)
     # Text buttons of the progress and request dialogs (white text on blue).
     for bid in (225, 226, 227):
         out[bid] = button_strip(88, 26, text_button, "dark")
@@ -252,6 +255,17 @@ def bitmaps():
     out[229] = progress_background(360, 84, False)
     out[230] = progress_background(400, 170, True)
     out[236] = toast_background(342, 245)
+    return out
+
+
+KEY = (255, 0, 255, 1.0)  # magenta: the transparent colour of shaped buttons
+
+
+def keyed(strip, band):
+    """An opaque strip: uncovered pixels in the key colour, partly covered ones over `band`."""
+    out = Canvas(strip.w, strip.h)
+    for i, p in enumerate(strip.px):
+        out.px[i] = list(KEY) if p[3] < 0.05 else [*mix(band, (p[0], p[1], p[2], 1.0), p[3])[:3], 1.0]
     return out
 
 

@@ -1,5 +1,7 @@
 #include "bitmap_button.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "window_layout.h"
@@ -54,6 +56,18 @@ void DrawCenteredText(HDC dc, const wchar_t* text, RECT rect, UINT flags) {
     DrawTextW(dc, text, -1, &target, flags | DT_WORDBREAK);
 }
 
+// Where the button's client area lies in its parent's, counted from the parent's physical top
+// left, as the parent's background bits are: a mirrored window maps its left edge to the
+// right, so the smaller edge of each is taken.
+POINT OffsetInParent(HWND button) {
+    RECT own{}, parent{};
+    GetClientRect(button, &own);
+    MapWindowPoints(button, nullptr, reinterpret_cast<POINT*>(&own), 2);
+    GetClientRect(GetParent(button), &parent);
+    MapWindowPoints(GetParent(button), nullptr, reinterpret_cast<POINT*>(&parent), 2);
+    return {std::min(own.left, own.right) - std::min(parent.left, parent.right), own.top - parent.top};
+}
+
 // Paints one frame with text into `target` at the button's size.
 void RenderButton(HDC target, HWND button, BitmapButtonState* s, int frame, UINT itemState) {
     RECT client{};
@@ -66,11 +80,13 @@ void RenderButton(HDC target, HWND button, BitmapButtonState* s, int frame, UINT
         return;
     }
     HGDIOBJ oldBitmap = SelectObject(mem, bitmap.get());
-    if (IsRightToLeft()) SetLayout(mem, LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED);
+    // The button is drawn left to right and copied unmirrored (NOMIRRORBITMAP) into a mirrored
+    // button: its artwork and its label read the same either way, mirrored once by the place
+    // the dialog gives the button, and no column is lost to a mirrored DC's one-pixel shift.
+    const DWORD keep = (GetLayout(target) & LAYOUT_RTL) ? NOMIRRORBITMAP : 0;
     const int frameW = s->dib.width / 4;
     if (s->shaped && s->background) {
-        POINT origin{0, 0};
-        MapWindowPoints(button, GetParent(button), &origin, 1);
+        const POINT origin = OffsetInParent(button);
         DrawDibPart(mem, s->background, 0, 0, w, h, origin.x, origin.y, w, h);
         DrawDibPart(mem, &s->mask, 0, 0, w, h, 0, 0, frameW, h, MERGEPAINT);
         DrawDibPart(mem, &s->dib, 0, 0, w, h, frame * frameW, 0, frameW, s->dib.height, SRCAND);
@@ -99,7 +115,7 @@ void RenderButton(HDC target, HWND button, BitmapButtonState* s, int frame, UINT
         DrawCenteredText(mem, text, rect, flags);
         if (oldFont) SelectObject(mem, oldFont);
     }
-    BitBlt(target, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, w, h, mem, 0, 0, SRCCOPY | keep);
     SelectObject(mem, oldBitmap);
     DeleteDC(mem);
 }

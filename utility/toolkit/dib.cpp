@@ -210,3 +210,28 @@ void DrawFramePieces(HDC dc, const Dib* p, int w, int h) {
     // The logo holds text: a right-to-left DC moves it to the other corner but keeps it readable.
     stretch(p[8], 12, 14, p[8].width, p[8].height, SRCCOPY | NOMIRRORBITMAP);
 }
+
+BOOL RenderDib(Dib* dib, int width, int height, bool rtl, const std::function<void(HDC)>& draw) {
+    if (!dib || width <= 0 || height <= 0) return FALSE;
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    header.biSizeImage = static_cast<DWORD>(((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) * height);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return FALSE;
+    void* bits = nullptr;
+    qz::GdiObject section(
+        CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    std::vector<BYTE> packed;
+    if (section && bits) {
+        HGDIOBJ old = SelectObject(dc, section.get());
+        if (rtl) SetLayout(dc, LAYOUT_RTL);
+        draw(dc);
+        GdiFlush();
+        packed.resize(sizeof header + header.biSizeImage);
+        std::memcpy(packed.data(), &header, sizeof header);
+        std::memcpy(packed.data() + sizeof header, bits, header.biSizeImage);
+        SelectObject(dc, old);
+    }
+    DeleteDC(dc);
+    if (packed.empty()) return FALSE;
+    return LoadDibPacked(dib, packed.data(), packed.size(), true);
+}

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include <dib_parse.h>
@@ -44,6 +45,10 @@ void PaintDib(HWND window, const Dib* dib, BOOL useWindowDC);
 void DrawDibPart(HDC dc, const Dib* dib, int x, int y, int w, int h, int srcX, int srcY, int srcW,
                  int srcH, DWORD rop = SRCCOPY);
 void FreeDib(Dib* dib);
+// Paints `draw` into a fresh 24-bit DIB of width x height, mirrored right to left when `rtl` (as
+// a mirrored window's memory DC is, so that the bits are what the window shows), and keeps the
+// result in `dib` as its own bytes. FALSE when the bitmap cannot be made.
+BOOL RenderDib(Dib* dib, int width, int height, bool rtl, const std::function<void(HDC)>& draw);
 // The skinned frame of a window of width x height: the nine pieces in the order top-left,
 // top-right, top, bottom-left, left, bottom-right, right, bottom (edges stretched between
 // their corners) and the logo unstretched at (12, 14).

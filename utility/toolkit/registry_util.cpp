@@ -4,6 +4,7 @@
 
 #include "registry_roots.h"
 #include "win_handles.h"
+#include "wow64.h"
 
 
 HKEY SplitRegistryPath(const wchar_t* path, wchar_t* subKeyOut, size_t subKeyChars) {
@@ -21,7 +22,7 @@ HKEY SplitRegistryPath(const wchar_t* path, wchar_t* subKeyOut, size_t subKeyCha
 BOOL ReadRegistryValue(HKEY root, const wchar_t* subKey, const wchar_t* name, void* data,
                        DWORD* dataBytes, DWORD* type) {
     qz::RegKey key;
-    if (RegOpenKeyExW(root, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return FALSE;
+    if (RegOpenKeyExW(root, subKey, 0, KEY_READ | qz::SharedKeyView(root), key.put()) != ERROR_SUCCESS) return FALSE;
     return RegQueryValueExW(key.get(), name, nullptr, type, static_cast<BYTE*>(data), dataBytes) ==
            ERROR_SUCCESS;
 }
@@ -30,7 +31,8 @@ BOOL ReadOrCreateRegistryValue(HKEY root, const wchar_t* subKey, const wchar_t* 
                                DWORD* dataBytes, DWORD type) {
     if (!dataBytes) return FALSE;
     qz::RegKey key;
-    if (RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+    if (RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS | qz::SharedKeyView(root), nullptr, key.put(),
+                        nullptr) !=
         ERROR_SUCCESS) {
         return FALSE;
     }
@@ -49,7 +51,8 @@ BOOL ReadOrCreateRegistryValue(HKEY root, const wchar_t* subKey, const wchar_t* 
 BOOL WriteRegistryValue(HKEY root, const wchar_t* subKey, const wchar_t* name, const void* data,
                         DWORD dataBytes, DWORD type) {
     qz::RegKey key;
-    if (RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+    if (RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS | qz::SharedKeyView(root), nullptr, key.put(),
+                        nullptr) !=
         ERROR_SUCCESS) {
         return FALSE;
     }

@@ -78,8 +78,9 @@ TEST_F(AddressWatcherTest, EachChangeRebuildsTheLocalAddressListAndAsksAgain) {
     ScriptedNotifier& notifier = Notifier(ERROR_IO_PENDING);
     MarkLocalAddresses();
     ASSERT_TRUE(StartAddressWatchWith(window, notifier, kAddressPollInterval));
+    // The list is rebuilt before the request that follows a change: once a request is seen,
+    // so is any rebuild before it (the changes below are the control of this check).
     ASSERT_TRUE(WaitFor([&] { return notifier.requests == 1; }));
-    Sleep(50);
     EXPECT_FALSE(MarkerGone()) << "no change, no rebuild";
 
     for (int requests : {2, 3}) {
@@ -90,22 +91,22 @@ TEST_F(AddressWatcherTest, EachChangeRebuildsTheLocalAddressListAndAsksAgain) {
     }
 }
 
+// A notice that returns at once, done or failed, is asked again once a poll interval and never
+// spins: the count of requests keeps to the time that passed (measured in the same run) and
+// grows when an interval is due (so the count is seen to move).
 TEST_F(AddressWatcherTest, ANoticeThatReturnsAtOnceDoesNotSpin) {
-    ScriptedNotifier& notifier = Notifier(NO_ERROR);
-    ULONGLONG start = GetTickCount64();
-    MarkLocalAddresses();
-    ASSERT_TRUE(StartAddressWatchWith(window, notifier, 100));
-    ASSERT_TRUE(WaitFor([&] { return notifier.requests >= 3 && MarkerGone(); }, 10000));
-    Sleep(300);
-    // At most one request per poll interval, never thousands (a loaded machine makes fewer).
-    int requests = notifier.requests.load();
-    EXPECT_LE(requests, static_cast<int>((GetTickCount64() - start) / 100) + 2);
-
-    ScriptedNotifier& failing = Notifier(ERROR_NOT_SUPPORTED);
-    ASSERT_TRUE(StartAddressWatchWith(window, failing, kAddressPollInterval));
-    ASSERT_TRUE(WaitFor([&] { return failing.requests == 1; }));
-    Sleep(200);
-    EXPECT_EQ(failing.requests.load(), 1);
+    for (DWORD answer : {static_cast<DWORD>(NO_ERROR), static_cast<DWORD>(ERROR_NOT_SUPPORTED)}) {
+        SCOPED_TRACE(answer);
+        ScriptedNotifier& notifier = Notifier(answer);
+        ULONGLONG start = GetTickCount64();
+        MarkLocalAddresses();
+        ASSERT_TRUE(StartAddressWatchWith(window, notifier, 100));
+        ASSERT_TRUE(WaitFor([&] { return notifier.requests >= 3 && MarkerGone(); }, 10000));
+        Sleep(300);
+        // At most one request per poll interval, never thousands (a loaded machine makes fewer).
+        int requests = notifier.requests.load();
+        EXPECT_LE(requests, static_cast<int>((GetTickCount64() - start) / 100) + 2);
+    }
 }
 
 TEST_F(AddressWatcherTest, StopWithdrawsTheWaitingRequestAndReportsTheEnd) {

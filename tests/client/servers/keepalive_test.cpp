@@ -188,6 +188,22 @@ TEST_F(KeepAliveTick, NamesThePortsOfBusyAndHeldDevicesAndRenewsWhenAPortWasLost
     EXPECT_TRUE(TakePosted(entry->serverWindow, PNXM_RENEW).empty());
 }
 
+TEST_F(KeepAliveTick, AnswersCountOnlyFromTheKeepAlivePortOfAServerSpokenTo) {
+    KeepAliveReceiver receiver;
+    ASSERT_TRUE(OpenKeepAliveSocket(service, receiver.port(), PNXM_KEEPALIVE_SOCKET));
+    const Bytes answer{0, 4, 0x4B, 0x41};
+    const AddressRecord server = AddressRecord::Ipv4Net(receiver.address(), receiver.port());
+    EXPECT_FALSE(AcceptKeepAliveAnswer(server, answer.data(), answer.size()));  // not spoken to yet
+    ASSERT_TRUE(SendKeepAlive(receiver.address(), answer));
+    EXPECT_TRUE(AcceptKeepAliveAnswer(server, answer.data(), answer.size()));
+    const AddressRecord otherPort = AddressRecord::Ipv4Net(receiver.address(), static_cast<uint16_t>(receiver.port() + 1));
+    const AddressRecord otherHost = AddressRecord::Ipv4(0x0A4D0063, receiver.port());
+    EXPECT_FALSE(AcceptKeepAliveAnswer(otherPort, answer.data(), answer.size()));
+    EXPECT_FALSE(AcceptKeepAliveAnswer(otherHost, answer.data(), answer.size()));
+    CloseKeepAliveSocket();
+    EXPECT_FALSE(AcceptKeepAliveAnswer(server, answer.data(), answer.size()));
+}
+
 TEST_F(KeepAliveTick, NothingIsSentWithoutPortsOrWithoutTheZkaBit) {
     KeepAliveReceiver receiver;
     ASSERT_TRUE(receiver.bound());

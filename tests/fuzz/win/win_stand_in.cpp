@@ -333,3 +333,6 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
     return ERROR_FILE_NOT_FOUND;
 }
 BOOL CloseServiceHandle(SC_HANDLE) { return TRUE; }
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(-1); }
+UINT GetSystemWindowsDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows", out, size); }
+UINT GetSystemDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows\\System32", out, size); }

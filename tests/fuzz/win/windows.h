@@ -32,6 +32,7 @@ using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
+using PBOOL = int*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using SIZE_T = size_t;
@@ -120,6 +121,8 @@ struct WIN32_FIND_DATAA {
 
 inline int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
 inline int _strnicmp(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n); }
+inline int _wcsicmp(const wchar_t* a, const wchar_t* b) { return wcscasecmp(a, b); }
+inline int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) { return wcsncasecmp(a, b, n); }
 inline int lstrlenA(const char* s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 inline int lstrcmpiA(const char* a, const char* b) { return strcasecmp(a, b); }
 inline char* lstrcpynA(char* out, const char* in, int size) {
@@ -194,3 +197,6 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const 
 struct SC_HANDLE__;
 using SC_HANDLE = SC_HANDLE__*;
 BOOL CloseServiceHandle(SC_HANDLE service);
+HANDLE GetCurrentProcess();
+UINT GetSystemWindowsDirectoryA(LPSTR out, UINT size);
+UINT GetSystemDirectoryA(LPSTR out, UINT size);

@@ -21,6 +21,7 @@
 #include "user_settings.h"
 #include "utility_exit_codes.h"
 #include "utility_log.h"
+#include "wow64.h"
 
 AppState g_app;
 
@@ -130,7 +131,7 @@ void CheckOldSettings() {
         wchar_t subKey[MAX_PATH] = {};
         HKEY root = key.empty() ? nullptr : SplitRegistryPath(key.c_str(), subKey, MAX_PATH);
         HKEY opened = nullptr;
-        if (root && RegOpenKeyExW(root, subKey, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+        if (root && RegOpenKeyExW(root, subKey, 0, KEY_READ | qz::SharedKeyView(root), &opened) == ERROR_SUCCESS) {
             RegCloseKey(opened);
             g_app.settingsCurrent = false;
         }

@@ -53,6 +53,10 @@ struct MainDialogState {
     SIZE fitSize{};
     Dib pieces[9];
     bool piecesLoaded = false;
+    // The frame as drawn for the client size `backgroundSize`: what the shaped buttons show
+    // around their rounded corners.
+    Dib background;
+    SIZE backgroundSize{};
     // The tip keys that CONNECT and DISCONNECT show: the buttons are recomputed after every
     // burst of notices, and a tip is read from the message file only when its key changes.
     std::wstring connectTip, disconnectTip;
@@ -84,14 +88,14 @@ constexpr int kListRow = 5;
 constexpr int kTreeRow = 6;
 
 ThemeOdBtnInfo g_buttons[kButtonCount + 1] = {
-    {theme::kBmpRefreshButton, 0, IDC_REFRESH, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpSwitchButton, 0, IDC_SWITCH, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpOptionButton, 0, IDC_OPTION, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpHelpButton, 0, IDC_HELPBUTTON, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpConnectButton, 0, IDC_CONNECT, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpDisconnectButton, 0, IDC_DISCONNECT, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpPropertyButton, 0, IDC_PROPERTY, 0, 0, 0, 0, 0, 0},
-    {theme::kBmpRequestButton, 0, IDC_REQUEST, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpRefreshButton, kButtonShaped, IDC_REFRESH, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpSwitchButton, kButtonShaped, IDC_SWITCH, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpOptionButton, kButtonShaped, IDC_OPTION, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpHelpButton, kButtonShaped, IDC_HELPBUTTON, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpConnectButton, kButtonShaped, IDC_CONNECT, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpDisconnectButton, kButtonShaped, IDC_DISCONNECT, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpPropertyButton, kButtonShaped, IDC_PROPERTY, 0, 0, 0, 0, 0, 0},
+    {theme::kBmpRequestButton, kButtonShaped, IDC_REQUEST, 0, 0, 0, 0, 0, 0},
     {0, 0, -1, 0, 0, 0, 0, 0, 0},
 };
 
@@ -349,6 +353,8 @@ void ReleaseMainDialog(HWND dialog) {
     DestroyTreeResources();
     SetNotifyViews(ViewHandles{});
     for (Dib& piece : g_main.pieces) FreeDib(&piece);
+    FreeDib(&g_main.background);
+    g_main.backgroundSize = SIZE{};
     FreeBitmapButtons(dialog, g_buttons, kButtonCount);
     if (g_main.hook) UnhookWindowsHookEx(g_main.hook);
     g_main.hook = nullptr;
@@ -406,6 +412,32 @@ void OnMainSizing(WPARAM edge, RECT* rect) {
     }
 }
 
+// The frame of a client area of w x h, into a DC mirrored like the dialog.
+void DrawFrame(HDC dc, int w, int h) {
+    const RECT rc{0, 0, w, h};
+    SetStretchBltMode(dc, HALFTONE);
+    FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawFramePieces(dc, g_main.pieces, w, h);
+}
+
+// The frame behind the shaped buttons, drawn again when the client size changed; null without
+// the frame's bitmaps (the buttons then draw their strips whole).
+const Dib* ButtonBackground(HWND dialog) {
+    if (!g_main.piecesLoaded) return nullptr;
+    RECT rc{};
+    GetClientRect(dialog, &rc);
+    if (g_main.backgroundSize.cx != rc.right || g_main.backgroundSize.cy != rc.bottom) {
+        g_main.backgroundSize = SIZE{};
+        const bool mirrored = (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+        if (!RenderDib(&g_main.background, rc.right, rc.bottom, mirrored,
+                       [&](HDC dc) { DrawFrame(dc, rc.right, rc.bottom); })) {
+            return nullptr;
+        }
+        g_main.backgroundSize = SIZE{rc.right, rc.bottom};
+    }
+    return &g_main.background;
+}
+
 void PaintBackground(HWND dialog, HDC target) {
     if (!g_main.piecesLoaded) return;
     RECT rc{};
@@ -415,9 +447,7 @@ void PaintBackground(HWND dialog, HDC target) {
     HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);
     HGDIOBJ old = SelectObject(mem, bitmap);
     if (IsRightToLeft()) SetLayout(mem, LAYOUT_RTL);
-    SetStretchBltMode(mem, HALFTONE);
-    FillRect(mem, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    DrawFramePieces(mem, g_main.pieces, w, h);
+    DrawFrame(mem, w, h);
     BitBlt(target, 0, 0, w, h, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteObject(bitmap);
@@ -550,7 +580,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             return FALSE;
         case WM_DRAWITEM: {
             const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (draw->CtlType == ODT_BUTTON) DrawBitmapButton(dialog, nullptr, draw);
+            if (draw->CtlType == ODT_BUTTON) DrawBitmapButton(dialog, ButtonBackground(dialog), draw);
             if (draw->CtlType == ODT_LISTVIEW) DrawListItem(draw);
             if (draw->CtlType == ODT_MENU) OnDrawMenuItem(dialog, draw);
             return Result(dialog, 1);
