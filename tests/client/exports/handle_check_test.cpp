@@ -185,6 +185,25 @@ TEST_F(HandleChecks, AnExportWithNoOutputAtAllFails) {
     PnxFreeUsbDeviceInfo(service, nullptr, &property);
 }
 
+// An export's body may run while another thread deletes its device: the entry the check found
+// stays, marked removed, until the body is done, and goes then.
+TEST_F(HandleChecks, ADeviceDeletedWhileAnExportUsesItStaysUntilTheExportIsDone) {
+    DeviceEntry* device = Create(Named("Going"));
+    ASSERT_NE(device, nullptr);
+    {
+        DeviceUse use = ListedDevice(device);
+        ASSERT_TRUE(use);
+        {
+            LibraryLock lock;
+            ASSERT_TRUE(DeleteDeviceRowLocked(device->serverWindow, device));
+        }
+        EXPECT_TRUE(IsLiveEntry(device));
+        EXPECT_TRUE(device->removed);
+        EXPECT_FALSE(ListedDevice(device));
+    }
+    EXPECT_FALSE(IsLiveEntry(device));
+}
+
 struct LockedCheck {
     std::function<bool()> check;
     bool result = false;
