@@ -16,8 +16,8 @@ for f in $(cat "$build/deliverables.txt"); do
     *) cp "$build/bin/$f" "$setup/Files/" ;;
   esac
 done
-# The driver packages (built with the test stand-ins in the x64 tree), where the component
-# INI names them both in the setup folder and in the installed folder.
+# The driver packages (built with the test stand-ins in each tree, of that tree's architecture),
+# where the component INI names them both in the setup folder and in the installed folder.
 if [ -d "$build/bin/driver_packages" ]; then
   cp -r "$build/bin/driver_packages/." "$setup/Drivers/"
 fi

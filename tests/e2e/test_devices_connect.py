@@ -450,15 +450,19 @@ def test_a_watched_program_slow_to_go_idle_holds_no_call(rig, paths):
     def application(kind):
         return [n for n in h.notifications("PNXN_APPLICATION") if n["kind"] == kind and n["lparam"] == device]
     wait_until(h, lambda: application(4), 20)  # started and seen running: it still works
+    working_since = time.monotonic()
     slowest = 0
     for _ in range(10):
         begun = time.monotonic()
         ok(h.command("servers", timeout=10))
         slowest = max(slowest, time.monotonic() - begun)
         time.sleep(0.5)
-    print("slowest call while the program worked: %.2f s" % slowest)
-    assert slowest < 3
     wait_until(h, lambda: application(5), 40)  # its 20 s of work and its message loop ended
+    worked = time.monotonic() - working_since
+    print("slowest call while the program worked: %.2f s of %.2f s" % (slowest, worked))
+    # A call that waited for the program would take most of its work; one that did not, a
+    # small part of it (both measured in this run).
+    assert slowest < worked / 4, (slowest, worked)
 
 
 def test_unregistering_and_unloading_during_a_result_phase_leave_no_thread_behind(lan_ns, harness, bridge, paths):
