@@ -188,11 +188,14 @@ def test_changes_are_reported_with_their_flags(sim, client):
     assert sorted(listed) == [D, MOVED]
     assert listed[MOVED]["handle"] == handles[A] and listed[MOVED]["host"] == "LAB-A2"
 
-    # Nothing differs any more: further replies are not reported.
+    # Nothing differs any more: the replies to two more searches are not reported ...
     seen = len(client.notifications())
-    time.sleep(2.2)
+    assert len(searched(sim, sim.mark(), 2)) >= 2
     sync(client)
     assert server_notes(client, since=seen) == []
+    # ... while the same look sees a change when there is one.
+    sim.identity(D, model="QZ-9200")
+    wait_notes(client, is_server(3, handles[D]), since=seen)
 
 
 def test_a_silent_server_is_swept_as_lost_and_found_again(sim, client):
@@ -297,6 +300,11 @@ def test_timer_zero_searches_once(sim, client):
     ok(client.command("start mode=1 timer=0 broad=0"))
     time.sleep(2.5)
     assert len(limited_times(sim, mark)) == 1
+    # The same look sees the searches of a timer that runs.
+    ok(client.command("end"))
+    mark = sim.mark()
+    ok(client.command("start mode=1 timer=500 broad=0"))
+    assert len(searched(sim, mark, 3)) >= 3
 
 
 def test_end_and_suspend_stop_searching_and_resume_restarts(sim, client):
