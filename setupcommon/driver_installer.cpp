@@ -144,23 +144,6 @@ std::wstring JoinWide(std::wstring folder, const std::wstring& rest) {
     return start == std::wstring::npos ? folder : folder + L"\\" + rest.substr(start);
 }
 
-// The service's ImagePath, read wide: a path with characters outside the code page would come
-// back with '?' in their place and name no file. Empty when there is none.
-std::wstring ServiceImagePath(const char* serviceName) {
-    std::wstring key = L"System\\CurrentControlSet\\Services\\" + qz::CodePageToWide(serviceName);
-    qz::RegKey opened;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, opened.put()) != ERROR_SUCCESS) return {};
-    wchar_t image[MAX_PATH + 1] = L"";
-    DWORD size = MAX_PATH * sizeof(wchar_t), type = 0;
-    if (RegQueryValueExW(opened.get(), L"ImagePath", nullptr, &type, reinterpret_cast<BYTE*>(image), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return {};
-    }
-    image[size / sizeof(wchar_t) < MAX_PATH ? size / sizeof(wchar_t) : MAX_PATH] = L'\0';
-    return image;
-}
-
 // The file an ImagePath names. Below "\SystemRoot" the Windows folder as the system has it is
 // meant, never the one a variable of the environment (which whoever started the program chose)
 // says; a full path (Wine writes one) stands as it is; a relative one is below the Windows folder.
@@ -178,7 +161,10 @@ void GetDriverSysFiles(DriverJob& job) {
     job.installedFiles.assign(job.entries.size(), std::wstring());
     for (size_t i = 0; i < job.entries.size(); ++i) {
         SysFileEntry& e = job.entries[i];
-        std::wstring image = ServiceImagePath(e.serviceName);
+        // Read wide: a path with characters outside the code page would come back with '?' in
+        // their place and name no file.
+        std::wstring image = ReadRegistryText(
+            HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\" + qz::CodePageToWide(e.serviceName), L"ImagePath");
         std::wstring path;
         if (!image.empty()) {
             path = DriverFileOfImage(image, windows);

@@ -1,5 +1,6 @@
 #include "local_users.h"
 
+#include "registry_value.h"
 #include "system_library.h"
 
 #include <code_page_text.h>
@@ -56,26 +57,6 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
 }
 
-// ProfileImagePath of the SID's profile, in the view the system keeps it in; empty when none.
-std::wstring ProfileImagePath(const char* sid) {
-    qz::RegKey key;
-    std::wstring path = kProfileList + qz::CodePageToWide(sid);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | qz::SharedKeyView(HKEY_LOCAL_MACHINE),
-                      key.put()) != ERROR_SUCCESS) {
-        return {};
-    }
-    wchar_t raw[MAX_PATH + 1] = L"";
-    DWORD size = MAX_PATH * sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key.get(), L"ProfileImagePath", nullptr, &type, reinterpret_cast<BYTE*>(raw), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return {};
-    }
-    raw[size / sizeof(wchar_t) < MAX_PATH ? size / sizeof(wchar_t) : MAX_PATH] = L'\0';
-    return raw;
-}
-
 }  // namespace
 
 std::wstring ExpandProfilePath(const std::wstring& raw, const std::wstring& windowsFolder) {
@@ -85,7 +66,9 @@ std::wstring ExpandProfilePath(const std::wstring& raw, const std::wstring& wind
 }
 
 std::wstring UserHiveFile(const LocalUserEntry& user, const std::string& profilesFolder) {
-    std::wstring raw = ProfileImagePath(user.sid);
+    // Kept in the 64-bit view, where the system keeps it.
+    std::wstring raw = ReadRegistryText(HKEY_LOCAL_MACHINE, kProfileList + qz::CodePageToWide(user.sid), L"ProfileImagePath",
+                                        qz::SharedKeyView(HKEY_LOCAL_MACHINE));
     if (raw.empty()) return qz::CodePageToWide((profilesFolder + "\\" + user.name + "\\ntuser.dat").c_str());
     wchar_t windows[MAX_PATH] = L"";
     UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
