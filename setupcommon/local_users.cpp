@@ -2,7 +2,9 @@
 
 #include "system_library.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
+#include <wow64.h>
 
 #include <cstring>
 
@@ -39,11 +41,59 @@ bool SystemAccountPlatform::LookupSid(const std::wstring& name, std::vector<BYTE
     return true;
 }
 
-LONG SystemAccountPlatform::LoadHive(const char* keyName, const char* file) {
-    return RegLoadKeyA(HKEY_USERS, keyName, file);
+LONG SystemAccountPlatform::LoadHive(const char* keyName, const wchar_t* file) {
+    return RegLoadKeyW(HKEY_USERS, qz::CodePageToWide(keyName).c_str(), file);
 }
 
 LONG SystemAccountPlatform::UnloadHive(const char* keyName) { return RegUnLoadKeyA(HKEY_USERS, keyName); }
+
+namespace {
+
+constexpr wchar_t kProfileList[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+    size_t n = wcslen(prefix);
+    return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
+}
+
+// ProfileImagePath of the SID's profile, in the view the system keeps it in; empty when none.
+std::wstring ProfileImagePath(const char* sid) {
+    qz::RegKey key;
+    std::wstring path = kProfileList + qz::CodePageToWide(sid);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | qz::SharedKeyView(HKEY_LOCAL_MACHINE),
+                      key.put()) != ERROR_SUCCESS) {
+        return {};
+    }
+    wchar_t raw[MAX_PATH + 1] = L"";
+    DWORD size = MAX_PATH * sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key.get(), L"ProfileImagePath", nullptr, &type, reinterpret_cast<BYTE*>(raw), &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        return {};
+    }
+    raw[size / sizeof(wchar_t) < MAX_PATH ? size / sizeof(wchar_t) : MAX_PATH] = L'\0';
+    return raw;
+}
+
+}  // namespace
+
+std::wstring ExpandProfilePath(const std::wstring& raw, const std::wstring& windowsFolder) {
+    if (StartsWith(raw, L"%SystemDrive%")) return windowsFolder.substr(0, 2) + raw.substr(13);
+    if (StartsWith(raw, L"%SystemRoot%")) return windowsFolder + raw.substr(12);
+    return raw;
+}
+
+std::wstring UserHiveFile(const LocalUserEntry& user, const std::string& profilesFolder) {
+    std::wstring raw = ProfileImagePath(user.sid);
+    if (raw.empty()) return qz::CodePageToWide((profilesFolder + "\\" + user.name + "\\ntuser.dat").c_str());
+    wchar_t windows[MAX_PATH] = L"";
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::wstring folder = ExpandProfilePath(raw, windows);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder + L"\\ntuser.dat";
+}
 
 int SidToString(PSID sid, char* buffer, size_t maxChars) {
     if (!sid || !buffer || maxChars == 0) return 0;
