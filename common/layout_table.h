@@ -58,7 +58,7 @@ DialogPlacement DialogPlacementOf(const Row& self, int mode, int captionHeight) 
 // What right-to-left mirroring does to a control, by its window class (any case): every control
 // is mirrored; a list view's header and a combo box's edit and list go with it; an edit is not
 // mirrored but right-aligned with right-to-left reading; an address control stays left to right.
-enum class MirrorKind { Plain, ListView, ComboBox, Edit, IpAddress };
+enum class MirrorKind { Plain, ListView, ComboBox, Edit, IpAddress, UpDown };
 
 template <typename Ch>
 MirrorKind MirrorKindOf(const Ch* className) {
@@ -77,6 +77,7 @@ MirrorKind MirrorKindOf(const Ch* className) {
     if (is("ComboBox")) return MirrorKind::ComboBox;
     if (is("Edit")) return MirrorKind::Edit;
     if (is("SysIPAddress32")) return MirrorKind::IpAddress;
+    if (is("msctls_updown32")) return MirrorKind::UpDown;
     return MirrorKind::Plain;
 }
 

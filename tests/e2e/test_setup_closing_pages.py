@@ -80,11 +80,28 @@ def programs_started(box):
     return open(path, encoding="utf-8", errors="replace").read().split() if os.path.exists(path) else []
 
 
-def walk_to_the_install_end(wizard, first):
-    """Through the pages before the install and the install itself, to the first closing page."""
+EM_POSFROMCHAR, MENU_NAME = 0xD6, 1014
+
+
+def check_right_to_left_edits(wizard, name, page, controls):
+    """Right to left, the Start-menu name starts at the right of its field (asked of the field
+    itself); the pages with text boxes are photographed."""
+    if name in ("license", "startmenu"):
+        wizard.photograph(name + "_rtl")
+    if name == "startmenu":
+        field = controls[MENU_NAME]
+        at = wizard.gui.must("send", field["hwnd"], EM_POSFROMCHAR, 0, 0)["result"] & 0xFFFF
+        assert at > (field["rect"][2] - field["rect"][0]) // 2, (at, field)
+
+
+def walk_to_the_install_end(wizard, first, each=None):
+    """Through the pages before the install and the install itself, to the first closing page;
+    each(wizard, name, page, controls) looks at each page on the way."""
     wizard.wait_page("welcome")
-    for page in ("license", "folder", "startmenu", "check"):
-        wizard.next(page)
+    for name in ("license", "folder", "startmenu", "check"):
+        _, page, controls = wizard.next(name)
+        if each:
+            each(wizard, name, page, controls)
     wizard.gui.must("press", wizard.frame["hwnd"], NEXT)
     return wizard.wait_page(first, timeout=300)
 
@@ -133,7 +150,7 @@ def test_reinstall_for_the_same_device_offers_its_port_right_to_left(box):
     gui = rig.Gui(box, SETUP)
     run = Setup(box, script_copy(box, "by_wizard_rtl", rtl=True), ("-Dlog",) + SERVER)
     wizard = Wizard(box, gui)
-    _, page, _ = walk_to_the_install_end(wizard, "printers")
+    _, page, _ = walk_to_the_install_end(wizard, "printers", check_right_to_left_edits)
     wizard.photograph("printers_rtl")
     assert gui.must("rowheight", page, 1102)["height"] > 18, "rows taller than the icon for the 16-point font"
     wizard.next("finish")

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum : uint32_t { kDialogId = 100, kLabel = 101, kEdit = 102, kCombo = 103, kList = 104, kButton = 105 };
+enum : uint32_t { kDialogId = 100, kLabel = 101, kEdit = 102, kCombo = 103, kList = 104, kButton = 105, kBox = 106 };
 
 const char kIni[] =
     "[FONT]\r\nSTANDARD=Arial,12,ANSI,BOLD,UNDERLINE\r\nSHORT=Arial,12\r\nLOWER=Arial,9,SHIFTJIS,bold\r\n"
@@ -150,8 +150,21 @@ TEST_F(DialogSupport, LayoutMovesControlsAndSetsTheirTexts) {
 }
 
 TEST_F(DialogSupport, MirroringForRightToLeft) {
+    const LayoutRow table[] = {kTable[0], kTable[1], kTable[2], kTable[3], kTable[4], {kBox, nullptr, nullptr, 0, 0, 0, 0},
+                               kTable[6]};
+    HWND edit0 = GetDlgItem(dialog_, kEdit);
+    MoveWindow(edit0, 10, 40, 200, 22, FALSE);
+    HFONT editFont = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+    SendMessageA(edit0, WM_SETFONT, reinterpret_cast<WPARAM>(editFont), FALSE);
+    SendMessageA(edit0, EM_SETLIMITTEXT, 40, 0);
+    HWND updown = CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 20, dialog_, nullptr,
+                                  nullptr, nullptr);
+    SendMessageA(updown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit0), 0);
+    HWND box0 = Child("EDIT", "", kBox, ES_MULTILINE | WS_VSCROLL | WS_BORDER);
+    MoveWindow(box0, 10, 150, 200, 80, FALSE);
+    SetWindowTextA(box0, std::string(40, '\n').insert(0, "x").c_str());
     EXPECT_EQ(MirrorDialogControls(dialog_, nullptr), 0);
-    ASSERT_EQ(MirrorDialogControls(dialog_, kTable), 1);
+    ASSERT_EQ(MirrorDialogControls(dialog_, table), 1);
     EXPECT_TRUE(ExStyle(dialog_) & WS_EX_LAYOUTRTL);
     EXPECT_TRUE(ExStyle(GetDlgItem(dialog_, kLabel)) & WS_EX_LAYOUTRTL);
     HWND edit = GetDlgItem(dialog_, kEdit);
@@ -159,6 +172,29 @@ TEST_F(DialogSupport, MirroringForRightToLeft) {
     EXPECT_TRUE((ExStyle(edit) & (WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR)) ==
                 (WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR));
     EXPECT_TRUE(GetWindowLongPtrA(edit, GWL_STYLE) & ES_RIGHT);
+    // The edits show it: the text starts in the right half, the scroll bar takes the left side.
+    HWND box = GetDlgItem(dialog_, kBox);
+    for (HWND e : {edit, box}) {
+        RECT client;
+        GetClientRect(e, &client);
+        LRESULT first = SendMessageA(e, EM_POSFROMCHAR, 0, 0);
+        EXPECT_GT(static_cast<short>(LOWORD(first)), client.right / 2) << GetDlgCtrlID(e);
+    }
+    RECT outer;
+    GetWindowRect(box, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(box, &origin);
+    EXPECT_GE(origin.x - outer.left, GetSystemMetrics(SM_CXVSCROLL)) << "scroll bar on the left";
+    // Made anew in the same place, z-order, text, font and limit.
+    EXPECT_EQ(Text(kEdit), "typed");
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), editFont);
+    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 40);
+    EXPECT_EQ(GetWindow(edit, GW_HWNDPREV), GetDlgItem(dialog_, kLabel));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(updown, UDM_GETBUDDY, 0, 0)), edit);
+    RECT placed;
+    GetWindowRect(edit, &placed);
+    EXPECT_EQ(placed.right - placed.left, 200);
+    EXPECT_EQ(placed.bottom - placed.top, 22);
     HWND header = reinterpret_cast<HWND>(SendDlgItemMessageA(dialog_, kList, LVM_GETHEADER, 0, 0));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(ExStyle(header) & WS_EX_LAYOUTRTL);
