@@ -63,4 +63,5 @@ qz_delay_import(version version.dll)
 qz_delay_import(userenv userenv.dll KEEP GetProfilesDirectoryA@8)
 qz_delay_import(winspool winspool.drv)
 qz_delay_import(mpr mpr.dll)
-qz_delay_import(comctl32 comctl32.dll KEEP InitCommonControls@0 InitCommonControlsEx@4)
+qz_delay_import(comctl32 comctl32.dll KEEP InitCommonControls@0 InitCommonControlsEx@4 ImageList_Create@20
+  ImageList_Destroy@4 ImageList_Draw@24 ImageList_ReplaceIcon@12)

@@ -24,8 +24,16 @@ inline HMODULE LoadSystemLibrary(const char* name) {
 
 // Every delay import is a system library (cmake/delay_imports.cmake): each is loaded from
 // System32 by its full path, also where the search order cannot be limited.
+// The common controls by name: a program whose manifest asks for version 6 gets that assembly's
+// copy, any other the one of System32; its own imports come from System32 either way.
 inline FARPROC WINAPI LoadDelayImport(unsigned note, PDelayLoadInfo info) {
     if (note != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
+    if (_stricmp(info->szDll, "comctl32.dll") == 0) {
+        // Systems without the search flags refuse them: the copy of System32 then.
+        if (HMODULE controls = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            return reinterpret_cast<FARPROC>(controls);
+        }
+    }
     return reinterpret_cast<FARPROC>(LoadSystemLibrary(info->szDll));
 }
 

@@ -137,8 +137,12 @@ void DrawItem(const DRAWITEMSTRUCT* d) {
     if (d->itemState & ODS_FOCUS) DrawFocusRect(d->hDC, &d->rcItem);
     if (!r) return;
     int top = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - kIconSize) / 2;
+    // A right-to-left list mirrors what it draws: the tick and the icon keep their own way round.
+    DWORD layout = GetLayout(d->hDC);
+    if (layout & LAYOUT_RTL) SetLayout(d->hDC, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
     ImageList_Draw(g_images.ticks, r->checked == 1 ? 0 : 1, d->hDC, d->rcItem.left + kTickX, top, ILD_TRANSPARENT);
     ImageList_Draw(g_images.icons, static_cast<int>(d->itemID), d->hDC, d->rcItem.left + kIconX, top, ILD_TRANSPARENT);
+    if (layout & LAYOUT_RTL) SetLayout(d->hDC, layout);
     SetTextColor(d->hDC, GetSysColor(selected && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     SetBkMode(d->hDC, TRANSPARENT);
     RECT text = d->rcItem;

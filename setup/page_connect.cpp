@@ -4,6 +4,7 @@
 #include "registry_value.h"
 #include "resource.h"
 #include "setup_frame.h"
+#include "setup_log.h"
 #include "setup_pages.h"
 
 // The Connect page: one yes/no answer kept in the registry value the script names.
@@ -41,14 +42,22 @@ INT_PTR ShowConnectPage(HWND page) {
     return PageAnswer(page, 1);
 }
 
+// The choice cannot be kept where the script says: told, and the page stays, as the text
+// asks the user to close the setup. A silent run has nobody to answer and goes on.
+INT_PTR ConnectFailed(HWND page) {
+    ShowPageMessage(page, "MESSAGE_06");
+    return IsSilent(g_setup) ? AcceptTo(page, NextPageAfter(g_setup, kPageConnect)) : PageAnswer(page, 0);
+}
+
 INT_PTR LeaveConnectPage(HWND page) {
     ConnectInfo info{};
-    if (!ReadConnectInfo(g_setup, &info)) {
-        ShowPageMessage(page, "MESSAGE_06");
-        return PageAnswer(page, 0);
-    }
+    if (!ReadConnectInfo(g_setup, &info)) return ConnectFailed(page);
     BYTE answer = IsDlgButtonChecked(page, IDC_CONNECT_FIRST) == BST_CHECKED ? 1 : 0;
-    WriteRegistryValue(info.root, info.subKey.c_str(), info.valueName.c_str(), &answer, 1, REG_BINARY);
+    if (!WriteRegistryValue(info.root, info.subKey.c_str(), info.valueName.c_str(), &answer, 1, REG_BINARY)) {
+        LogPrintf("  Registry: %s, %s", info.subKey.c_str(), info.valueName.c_str());
+        LogPrintf("    --> Registry Error");
+        return ConnectFailed(page);
+    }
     return AcceptTo(page, NextPageAfter(g_setup, kPageConnect));
 }
 

@@ -102,12 +102,6 @@ INT_PTR ShowRestartPage(HWND page) {
     return PageAnswer(page, 1);
 }
 
-void RemoveSetupFolder() {
-    std::string folder = SetupFolderOnWindowsDrive(g_setup);
-    LogPrintf("  Delete Folder: %s", folder.c_str());
-    RemoveDirectoryA(folder.c_str());
-}
-
 INT_PTR RestartAndFinish(HWND page) {
     LogPrintf("*** ReFinish ***");
     ProgramEntry list[kMaxProgramEntries];
@@ -115,7 +109,7 @@ INT_PTR RestartAndFinish(HWND page) {
     ExecApplications(page, &g_setup, kProgramsForRestart, list, &count);
     if (g_setup.reboot) {
         SetRunOnce(page, list, count);
-        if (g_setup.modeBits & kModeDeleteSetupFolder) RemoveSetupFolder();
+        RemoveSetupFolderWhenAsked(g_setup);
         // A silent caller learns of the due restart from the exit code and restarts itself.
         if (!IsSilent(g_setup)) {
             LogPrintf("  Reboot Start");

@@ -74,6 +74,13 @@ std::string SetupFolderOnWindowsDrive(const SetupContext& c) {
     return std::string(windows, 2) + "\\" + title;
 }
 
+void RemoveSetupFolderWhenAsked(const SetupContext& c) {
+    if (!(c.modeBits & kModeDeleteSetupFolder)) return;
+    std::string folder = SetupFolderOnWindowsDrive(c);
+    LogPrintf("  Delete Folder: %s", folder.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 std::string RunOnceText(const char* program, const char* parameters) {
     std::string text = std::string("\"") + program + "\"";
     if (parameters && *parameters) text += std::string(" ") + parameters;
@@ -185,4 +192,6 @@ void EndAfterInstall(HWND frame, SetupContext* c) {
         if (c->reboot) SetRunOnce(nullptr, list, count);
         else ExecApplication(frame, nullptr, c, list, count);
     }
+    // The Restart page would have taken the folder away before the restart.
+    if (c->restartPage && c->reboot) RemoveSetupFolderWhenAsked(*c);
 }

@@ -33,6 +33,8 @@ int DeferForUac(SetupContext* context, const ProgramEntry* entry);
 void SetRunOnce(HWND page, const ProgramEntry* list, int count);
 // The folder named by Language.ini [TITLE] TITLE at the root of the Windows drive.
 std::string SetupFolderOnWindowsDrive(const SetupContext& context);
+// With -x: that folder (an empty one only), before a restart.
+void RemoveSetupFolderWhenAsked(const SetupContext& context);
 // The RunOnce text of a program: its quoted path and, when given, a blank and its parameters.
 std::string RunOnceText(const char* program, const char* parameters);
 

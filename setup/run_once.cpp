@@ -136,8 +136,8 @@ void ForUsersRegistry(SetupContext* c, bool remove) {
     for (int i = 0; users && i < count; ++i) {
         const LocalUserEntry& u = users[i];
         if (_stricmp(u.name, self) == 0 || strncmp(u.sid, kDomainSidPrefix, strlen(kDomainSidPrefix)) != 0) continue;
-        std::string hiveFile = profiles + "\\" + u.name + "\\ntuser.dat";
-        if (Accounts().LoadHive(u.sid, hiveFile.c_str()) != ERROR_SUCCESS) continue;
+        std::wstring hiveFile = UserHiveFile(u, profiles);
+        if (hiveFile.empty() || Accounts().LoadHive(u.sid, hiveFile.c_str()) != ERROR_SUCCESS) continue;
         ApplyRunOnceEntries(c, HKEY_USERS, u.sid, remove);
         Accounts().UnloadHive(u.sid);
     }

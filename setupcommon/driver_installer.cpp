@@ -7,6 +7,7 @@
 #include "service_installer.h"
 #include "setup_log.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
 
 #include <setupapi.h>
@@ -45,11 +46,13 @@ std::string Lower(std::string s) {
 
 void ClearAttributes(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
-void DeleteLogged(const char* line, const std::string& path) {
-    LogPrintf(line, path.c_str());
-    ClearAttributes(path);
-    DeleteFileA(path.c_str());
+void DeleteLogged(const char* line, const std::wstring& path) {
+    LogPrintf(line, qz::WideToCodePage(path.c_str()).c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
 }
+
+void DeleteLogged(const char* line, const std::string& path) { DeleteLogged(line, qz::CodePageToWide(path.c_str())); }
 
 struct DriverJob {
     HWND window;
@@ -59,6 +62,7 @@ struct DriverJob {
     std::string className;
     std::string hardwareId;
     std::vector<SysFileEntry> entries;
+    std::vector<std::wstring> installedFiles;  // for a removal: each entry's file, wide
     bool installed = false;
 };
 
@@ -123,50 +127,67 @@ uint32_t InstallDriver(DriverJob& job) {
 
 // Where the path after a leading "\SystemRoot", "SystemRoot" or "%SystemRoot%" (any case)
 // begins; npos when the text does not begin so.
-size_t SystemRootPrefix(const std::string& text) {
-    const std::string lower = Lower(text);
-    for (const char* prefix : {"\\systemroot", "%systemroot%", "systemroot"}) {
-        const size_t length = std::strlen(prefix);
-        if (lower.compare(0, length, prefix) == 0 && (lower.size() == length || lower[length] == '\\')) return length;
+size_t SystemRootPrefix(const std::wstring& text) {
+    for (const wchar_t* prefix : {L"\\systemroot", L"%systemroot%", L"systemroot"}) {
+        const size_t length = wcslen(prefix);
+        if (text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0 &&
+            (text.size() == length || text[length] == L'\\')) {
+            return length;
+        }
     }
-    return std::string::npos;
+    return std::wstring::npos;
+}
+
+std::wstring JoinWide(std::wstring folder, const std::wstring& rest) {
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    size_t start = rest.find_first_not_of(L'\\');
+    return start == std::wstring::npos ? folder : folder + L"\\" + rest.substr(start);
+}
+
+// The file an ImagePath names. Below "\SystemRoot" the Windows folder as the system has it is
+// meant, never the one a variable of the environment (which whoever started the program chose)
+// says; a full path (Wine writes one) stands as it is; a relative one is below the Windows folder.
+std::wstring DriverFileOfImage(std::wstring text, const std::wstring& windows) {
+    if (text.rfind(L"\\??\\", 0) == 0) text.erase(0, 4);
+    bool absolute = text.size() > 2 && ((text[1] == L':' && text[2] == L'\\') || text.rfind(L"\\\\", 0) == 0);
+    size_t rest = SystemRootPrefix(text);
+    if (rest != std::wstring::npos) return JoinWide(windows, text.substr(rest));
+    return absolute ? text : JoinWide(windows, text);
 }
 
 // The installed driver file of each entry, from its service's ImagePath.
 void GetDriverSysFiles(DriverJob& job) {
+    const std::wstring windows = qz::CodePageToWide(WindowsFolder().c_str());
+    job.installedFiles.assign(job.entries.size(), std::wstring());
     for (size_t i = 0; i < job.entries.size(); ++i) {
         SysFileEntry& e = job.entries[i];
-        std::string key = std::string("System\\CurrentControlSet\\Services\\") + e.serviceName;
-        char image[MAX_PATH] = "";
-        DWORD size = sizeof image - 1, type = 0;
-        std::string path;
-        if (ReadRegistryValue(HKEY_LOCAL_MACHINE, key.c_str(), "ImagePath", image, &size, &type)) {
-            image[size < sizeof image ? size : sizeof image - 1] = 0;
-            std::string text(image);
-            if (text.rfind("\\??\\", 0) == 0) text.erase(0, 4);
-            bool absolute = text.size() > 2 && ((text[1] == ':' && text[2] == '\\') || text.rfind("\\\\", 0) == 0);
-            size_t rest = SystemRootPrefix(text);
-            if (rest != std::string::npos) {
-                // The Windows folder as the system has it, never as a variable of the
-                // environment (which whoever started the program chose) says.
-                path = Join(WindowsFolder(), text.substr(rest).c_str());
-            } else if (absolute) {
-                path = text;  // a full path (Wine writes one) is not below the Windows folder
-            } else {
-                path = Join(WindowsFolder(), text.c_str());
-            }
+        // Read wide: a path with characters outside the code page would come back with '?' in
+        // their place and name no file.
+        std::wstring image = ReadRegistryText(
+            HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\" + qz::CodePageToWide(e.serviceName), L"ImagePath");
+        std::wstring path;
+        if (!image.empty()) {
+            path = DriverFileOfImage(image, windows);
         } else {
             const char* name = std::strrchr(e.sysPath, '\\');
             std::string file = name ? name + 1 : e.sysPath;
             size_t dot = file.find_last_of('.');
             if (dot != std::string::npos) file.resize(dot);
-            path = Join(Join(SystemFolder(), "drivers"), (file + ".sys").c_str());
+            path = qz::CodePageToWide(Join(Join(SystemFolder(), "drivers"), (file + ".sys").c_str()).c_str());
         }
+        job.installedFiles[i] = path;
+        std::string shown = qz::WideToCodePage(path.c_str());
         LogPrintf("  (%d) %s ", static_cast<int>(i), e.serviceName);
-        LogPrintf("    Driver Path : %s", path.c_str());
-        lstrcpynA(e.sysPath, path.c_str(), 260);
+        LogPrintf("    Driver Path : %s", shown.c_str());
+        lstrcpynA(e.sysPath, shown.c_str(), 260);
         LogPrintf("    SYS File    : %s", e.sysPath);
     }
+}
+
+// The installed file of entry i, wide as its service names it.
+std::wstring InstalledFile(const DriverJob& job, size_t i) {
+    if (i < job.installedFiles.size() && !job.installedFiles[i].empty()) return job.installedFiles[i];
+    return qz::CodePageToWide(job.entries[i].sysPath);
 }
 
 // Removes every device with the hardware id; false with the log line on a failure.
@@ -188,7 +209,7 @@ bool RemoveDevices(DriverJob& job, bool* reboot) {
 }
 
 // The HID filter goes with the bus driver on Windows 8 and later.
-void TakeDownHidFilter(const SysFileEntry& bus) {
+void TakeDownHidFilter(const std::wstring& busFile) {
     LogPrintf("  Zkhidflt Driver information");
     qz::RegKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\zkhidflt", 0, KEY_ALL_ACCESS,
@@ -201,9 +222,8 @@ void TakeDownHidFilter(const SysFileEntry& bus) {
             LogPrintf("    Not change \"Start\" value.");
         }
     }
-    std::string folder(bus.sysPath);
-    folder = folder.substr(0, folder.find_last_of('\\'));
-    DeleteLogged("    Delete File : %s", Join(folder, "Zkhidflt.sys"));
+    std::wstring folder = busFile.substr(0, busFile.find_last_of(L'\\'));
+    DeleteLogged("    Delete File : %s", JoinWide(folder, L"Zkhidflt.sys"));
 }
 
 bool RemoveDriverPackage(DriverJob& job, bool* reboot) {
@@ -237,10 +257,10 @@ bool RemoveDriverPackage(DriverJob& job, bool* reboot) {
         DeleteLogged("  Delete INF File : %s", path);
         DeleteLogged("  Delete PNF File : %s", path.substr(0, path.size() - 4) + ".pnf");
     } while (FindNextFileA(find.get(), &data));
-    for (const SysFileEntry& e : job.entries) DeleteLogged("  Delete SYS File : %s", e.sysPath);
+    for (size_t i = 0; i < job.entries.size(); ++i) DeleteLogged("  Delete SYS File : %s", InstalledFile(job, i));
     if (job.osCode >= 12) {
-        for (const SysFileEntry& e : job.entries) {
-            if (lstrcmpiA(e.serviceName, "ZKUPTP") == 0) TakeDownHidFilter(e);
+        for (size_t i = 0; i < job.entries.size(); ++i) {
+            if (lstrcmpiA(job.entries[i].serviceName, "ZKUPTP") == 0) TakeDownHidFilter(InstalledFile(job, i));
         }
     }
     return true;
@@ -390,7 +410,7 @@ int ZkSetupDriver(HWND window, const DriverRequest* request, uint32_t* result) {
         *result = kSetupBadArgument;
         ended = false;
     } else {
-        DriverJob job{window, request, 0, 0, {}, {}, {}, false};
+        DriverJob job{window, request, 0, 0, {}, {}, {}, {}, false};
         try {
             ended = RunDriverRequest(job, result);
         } catch (const std::bad_alloc&) {

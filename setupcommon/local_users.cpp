@@ -1,8 +1,11 @@
 #include "local_users.h"
 
+#include "registry_value.h"
 #include "system_library.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
+#include <wow64.h>
 
 #include <cstring>
 
@@ -39,11 +42,41 @@ bool SystemAccountPlatform::LookupSid(const std::wstring& name, std::vector<BYTE
     return true;
 }
 
-LONG SystemAccountPlatform::LoadHive(const char* keyName, const char* file) {
-    return RegLoadKeyA(HKEY_USERS, keyName, file);
+LONG SystemAccountPlatform::LoadHive(const char* keyName, const wchar_t* file) {
+    return RegLoadKeyW(HKEY_USERS, qz::CodePageToWide(keyName).c_str(), file);
 }
 
 LONG SystemAccountPlatform::UnloadHive(const char* keyName) { return RegUnLoadKeyA(HKEY_USERS, keyName); }
+
+namespace {
+
+constexpr wchar_t kProfileList[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+    size_t n = wcslen(prefix);
+    return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
+}
+
+}  // namespace
+
+std::wstring ExpandProfilePath(const std::wstring& raw, const std::wstring& windowsFolder) {
+    if (StartsWith(raw, L"%SystemDrive%")) return windowsFolder.substr(0, 2) + raw.substr(13);
+    if (StartsWith(raw, L"%SystemRoot%")) return windowsFolder + raw.substr(12);
+    return raw;
+}
+
+std::wstring UserHiveFile(const LocalUserEntry& user, const std::string& profilesFolder) {
+    // Kept in the 64-bit view, where the system keeps it.
+    std::wstring raw = ReadRegistryText(HKEY_LOCAL_MACHINE, kProfileList + qz::CodePageToWide(user.sid), L"ProfileImagePath",
+                                        qz::SharedKeyView(HKEY_LOCAL_MACHINE));
+    if (raw.empty()) return qz::CodePageToWide((profilesFolder + "\\" + user.name + "\\ntuser.dat").c_str());
+    wchar_t windows[MAX_PATH] = L"";
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::wstring folder = ExpandProfilePath(raw, windows);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder + L"\\ntuser.dat";
+}
 
 int SidToString(PSID sid, char* buffer, size_t maxChars) {
     if (!sid || !buffer || maxChars == 0) return 0;

@@ -24,7 +24,7 @@ public:
     // The binary SID of a local account.
     virtual bool LookupSid(const std::wstring& name, std::vector<BYTE>& sid) = 0;
     // Loads a user's hive file under HKEY_USERS\keyName; a Windows error code.
-    virtual LONG LoadHive(const char* keyName, const char* file) = 0;
+    virtual LONG LoadHive(const char* keyName, const wchar_t* file) = 0;
     virtual LONG UnloadHive(const char* keyName) = 0;
 };
 
@@ -33,7 +33,7 @@ class SystemAccountPlatform final : public AccountPlatform {
 public:
     DWORD EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) override;
     bool LookupSid(const std::wstring& name, std::vector<BYTE>& sid) override;
-    LONG LoadHive(const char* keyName, const char* file) override;
+    LONG LoadHive(const char* keyName, const wchar_t* file) override;
     LONG UnloadHive(const char* keyName) override;
 };
 
@@ -43,6 +43,13 @@ AccountPlatform& Accounts();
 
 // Every local user with its SID, freed with LocalFree; null on failure.
 LocalUserEntry* EnumLocalUsers(int* count);
+// The hive file of a user: "ntuser.dat" in the profile folder that the system keeps for the
+// user's SID, else in the folder named after the user below profilesFolder. Wide, as a profile
+// folder is named after its user and may hold characters that no code page has.
+std::wstring UserHiveFile(const LocalUserEntry& user, const std::string& profilesFolder);
+// A profile path as the system keeps it, "%SystemDrive%" and "%SystemRoot%" taken from the
+// Windows folder (never from the environment that started the program).
+std::wstring ExpandProfilePath(const std::wstring& raw, const std::wstring& windowsFolder);
 // "S-1-..." of a SID, cut to maxChars characters; 1 when done.
 int SidToString(PSID sid, char* buffer, size_t maxChars);
 // Enables (or removes from the enabled set) a privilege of the process token.

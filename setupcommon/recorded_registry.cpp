@@ -3,6 +3,7 @@
 #include "ini_text.h"
 #include "setup_log.h"
 
+#include <code_page_text.h>
 #include <registry_roots.h>
 #include <win_handles.h>
 
@@ -46,49 +47,52 @@ std::string Below(const std::string& prefix, const std::string& key) { return pr
 
 // A "Shortcut" value is written where the user may write too: only a shortcut file (".lnk",
 // a plain file, no link to elsewhere) is taken, never what else the value might name.
-bool IsShortcutFile(const std::string& file) {
-    if (file.size() < 5 || _stricmp(file.c_str() + file.size() - 4, ".lnk") != 0) return false;
-    DWORD attributes = GetFileAttributesA(file.c_str());
+bool IsShortcutFile(const std::wstring& file) {
+    if (file.size() < 5 || _wcsicmp(file.c_str() + file.size() - 4, L".lnk") != 0) return false;
+    DWORD attributes = GetFileAttributesW(file.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-void DeleteShortcutFile(const std::string& file) {
+void DeleteShortcutFile(const std::wstring& file) {
     if (file.empty()) return;
+    std::string logged = qz::WideToCodePage(file.c_str());
     if (!IsShortcutFile(file)) {
-        LogPrintf("  Refused : %s", file.c_str());
+        LogPrintf("  Refused : %s", logged.c_str());
         return;
     }
-    DeleteFileA(file.c_str());
-    LogPrintf("  Delete : %s", file.c_str());
+    DeleteFileW(file.c_str());
+    LogPrintf("  Delete : %s", logged.c_str());
     Sleep(kStepPauseMs);
 }
 
-std::string ShortcutValue(HKEY key) {
-    char file[MAX_PATH + 1] = "";
-    DWORD size = MAX_PATH;
+// Key names, values and the files they name are read wide: a name with characters outside the
+// code page would come back with '?' in their place and name nothing.
+std::wstring ShortcutValue(HKEY key) {
+    wchar_t file[MAX_PATH + 1] = L"";
+    DWORD size = MAX_PATH * sizeof(wchar_t);
     DWORD type = 0;
-    if (RegQueryValueExA(key, "Shortcut", nullptr, &type, reinterpret_cast<BYTE*>(file), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, L"Shortcut", nullptr, &type, reinterpret_cast<BYTE*>(file), &size) != ERROR_SUCCESS ||
         type != REG_SZ) {
-        return std::string();
+        return std::wstring();
     }
-    file[size < sizeof file ? size : MAX_PATH] = '\0';
+    file[size / sizeof(wchar_t) < MAX_PATH ? size / sizeof(wchar_t) : MAX_PATH] = L'\0';
     return file;
 }
 
 void DeleteShortcutValueFiles(HKEY root, const std::string& key, bool tree) {
     qz::RegKey opened;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExW(root, qz::CodePageToWide(key.c_str()).c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return;
     if (!tree) {
         DeleteShortcutFile(ShortcutValue(opened.get()));
         return;
     }
     for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(opened.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return;
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(opened.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return;
         qz::RegKey child;
-        if (RegOpenKeyExA(opened.get(), name, 0, KEY_READ, child.put()) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(opened.get(), name, 0, KEY_READ, child.put()) == ERROR_SUCCESS) {
             DeleteShortcutFile(ShortcutValue(child.get()));
         }
     }
@@ -124,7 +128,8 @@ void DeleteKeyTree(HKEY root, const std::string& prefix, const RegistryEntry& e)
     case RegistryEntryKind::kTree:
         if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, probe.put()) == ERROR_SUCCESS) {
             probe.reset();
-            SHDeleteKeyA(root, key.c_str());
+            // The wide call enumerates the subkeys by their own names, whatever they hold.
+            SHDeleteKeyW(root, qz::CodePageToWide(key.c_str()).c_str());
         }
         break;
     case RegistryEntryKind::kPlainKey:

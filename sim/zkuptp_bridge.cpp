@@ -33,6 +33,7 @@
 //   idcounts IP LOC SIZING READING    byte counts the device id calls report ("-" = the true one)
 //   fail CODE [COUNT]                 the next COUNT (default 1) calls of CODE fail; CODE is the
 //                                     control code (0x80602150) or "read"; COUNT 0 clears
+//   delay MS                          every later library call waits MS before its answer (0: none)
 //   ports                             -> OK N, then one line per port
 //   values                            -> OK ownership=.. release=.. hid=MODE,V0,V1 hidcalls=N
 //   log [FROM]                        -> OK NEXT, then "SEQ CODE INLEN OUTLEN HEXBYTES" per call
@@ -241,6 +242,10 @@ std::string Execute(Bridge& bridge, const std::string& text, bool* quit) {
     if (verb == "log") {
         if (words.size() > 1 && !ParseNumber(words[1], &a)) return "ERR bad sequence number";
         return ReadLog(bus, a);
+    }
+    if (verb == "delay") {
+        if (words.size() < 2 || !ParseNumber(words[1], &a)) return "ERR expected MS";
+        return Result(bus.Delay(a));
     }
     if (verb == "fail") {
         if (words.size() < 2) return "ERR expected CODE [COUNT]";

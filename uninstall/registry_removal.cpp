@@ -3,6 +3,7 @@
 #include "local_users.h"
 #include "setup_log.h"
 
+#include <code_page_text.h>
 #include <win_handles.h>
 
 #include <userenv.h>
@@ -39,10 +40,10 @@ void DeleteUserHiveEntries(const UninstallContext& c, const std::vector<Registry
     std::string profiles = ProfilesFolder(c.osCode);
     for (int i = 0; i < count; ++i) {
         if (_strnicmp(users[i].sid, "S-1-5-21", 8) != 0) continue;
-        std::string hive = profiles + "\\" + users[i].name + "\\ntuser.dat";
-        LogPrintf("  Userfile: %s ", hive.c_str());
+        std::wstring hive = UserHiveFile(users[i], profiles);
+        LogPrintf("  Userfile: %s ", qz::WideToCodePage(hive.c_str()).c_str());
         // The hive of a user who is logged on (this one) does not load and is skipped.
-        if (Accounts().LoadHive(users[i].sid, hive.c_str()) != ERROR_SUCCESS) continue;
+        if (hive.empty() || Accounts().LoadHive(users[i].sid, hive.c_str()) != ERROR_SUCCESS) continue;
         for (const RegistryEntry& e : entries) {
             LogPrintf("  Delete : %s\\%s ", e.rootWord.c_str(), e.subKey.c_str());
             if (e.kind == RegistryEntryKind::kControlPanel) continue;

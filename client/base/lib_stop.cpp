@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "thread_marks.h"
+
 namespace {
 constexpr DWORD kLookAgainMs = 50;
 
@@ -57,6 +59,7 @@ DWORD WaitOrStop(HANDLE handle, DWORD ms) {
 namespace {
 // Peeking serves the sent messages; posted ones stay queued for the thread's own loop.
 void ServeNow() {
+    LibraryServingMark serving;
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }

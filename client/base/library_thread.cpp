@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "thread_marks.h"
+
 namespace {
 
 struct Launch {
@@ -13,6 +15,7 @@ struct Launch {
 DWORD WINAPI LibraryThreadMain(void* parameter) {
     Launch launch = *static_cast<Launch*>(parameter);
     delete static_cast<Launch*>(parameter);
+    MarkLibraryThread();
     DWORD rc = launch.main(launch.context);
     // The last reference may go here: the library's end then runs on this thread, after which
     // no code of the library runs on it.

@@ -58,6 +58,9 @@ constexpr int kIdDetectedServers = 107;
 constexpr const char* kServiceWindowClass = "PNX_SERVICE_CONTROL_DLL";
 constexpr const char* kServiceWindowTitle = "Server List";
 constexpr const char* kServerWindowClass = "MARDANE_TECH_ZKUPTP";
+// A message-only window per client thread that a library send left a hold on (client_send.h).
+constexpr const char* kSendMarkClass = "PNX_CLIENT_SEND_MARK";
+constexpr UINT PNXM_SEND_MARK_ASK = 0x8198;      // answer 1 when this thread is out of the library
 
 // --- Monitor channel reply messages (to a channel window, then posted to its owner) ----------
 // wParam of the posted message is the channel window, lParam its reassembly buffer.

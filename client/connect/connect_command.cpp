@@ -108,6 +108,12 @@ void UndoConnect(HWND log, const ConnectTarget& target, size_t taken) {
     LogLine(log, "### Undo Connect(End) ###");
 }
 
+// False when the driver does not know the port (it lost it) or cannot be asked at all.
+bool DriverAnswersForPort(uint32_t serverAddress, const std::string& location) {
+    PortStatus status = {};
+    return QueryPortStatus(serverAddress, location.c_str(), &status, false) != 0;
+}
+
 }  // namespace
 
 bool BuildConnectCommandData(const ConnectCommand& command, bool connect, const ConnectExtension* extension,
@@ -257,6 +263,9 @@ bool RunConnectDisconnect(const ConnectRequest& request, const ConnectTarget& ta
                 }
                 if (retries >= kMaxDriverRetries) LogLine(log, "  Retry Count = %d > 2", retries);
                 ok = false;  // the driver never took the port
+            } else if (!reached && !connect && !DriverAnswersForPort(target.serverAddress, command.location)) {
+                // The server let go, and the driver holds no port of it to detach.
+                LogLine(log, "  The driver does not answer for the port.");
             } else if (!reached) {
                 // The call failed, or the port stayed in another state (held, or still attached).
                 LogLine(log, "  --> Connect/DisConnect: Error.");

@@ -150,21 +150,23 @@ uint16_t StepEnd(const ConnectRequest& request, const ConnectTarget& target) {
 }
 
 // Waits for the run event (or the library's stop), then the step to go on with: the one
-// PnxConnectStart chose, else the one the phase returned; 0 when the service is ending. A
-// request whose device went ends, with its End once its Start was sent: the requester's
-// dialogs wait for that End.
+// PnxConnectStart chose, else the one the phase returned. A request that was started ends
+// with its End whatever happens, its device going or the service ending (the requester's
+// dialogs wait for that End); one of a registration that has ended sends it to nobody.
 uint16_t AwaitRun(ConnectRequest* request, uint16_t next, bool started) {
-    HANDLE run;
+    HANDLE run = nullptr;
     {
         LibraryLock lock;
-        if (!g_queue.stepGiven) g_queue.step = next;
-        run = g_queue.runEvent;
+        if (CurrentWorkerLocked()) {
+            if (!g_queue.stepGiven) g_queue.step = next;
+            run = g_queue.runEvent;
+        }
     }
     if (run) WaitOrStop(run, INFINITE);
     LibraryLock lock;
+    if (g_queue.shutdown || LibraryStopping() || !CurrentWorkerLocked()) return started && next != 0 ? kPhaseEnd : 0;
     uint16_t step = g_queue.step;
     g_queue.stepGiven = false;
-    if (g_queue.shutdown || LibraryStopping()) return 0;
     if (request->device->removed) return started && step != 0 ? kPhaseEnd : 0;
     return step;
 }
@@ -214,6 +216,7 @@ void RunDeviceRequest(ConnectRequest* request) {
             HWND client;
             {
                 LibraryLock lock;
+                if (!CurrentWorkerLocked()) return;
                 client = g_lib.clientWindow;
             }
             SendMark mark(client);
@@ -226,19 +229,29 @@ void RunDeviceRequest(ConnectRequest* request) {
 // saw it so, so that a request queued a moment later finds no worker and starts one.
 HWND RetireWorkerLocked() {
     g_queue.cancel = 0;
-    if (g_queue.cancelEvent) CloseHandle(g_queue.cancelEvent);
-    if (g_queue.runEvent) CloseHandle(g_queue.runEvent);
     g_queue.cancelEvent = g_queue.runEvent = nullptr;
     g_queue.workerRunning = false;
+    g_queue.workerThread = 0;
     return g_queue.list ? GetParent(g_queue.list) : nullptr;
 }
 
-DWORD WINAPI WorkerMain(void*) {
+// The events a worker was started with: its own, closed by it as it ends, whether or not its
+// registration still lasts.
+struct WorkerEvents {
+    HANDLE cancel;
+    HANDLE run;
+};
+
+DWORD WINAPI WorkerMain(void* parameter) {
+    WorkerEvents events = *static_cast<WorkerEvents*>(parameter);
+    delete static_cast<WorkerEvents*>(parameter);
     HWND service = nullptr;
     for (;;) {
         ConnectRequest* request;
         {
             LibraryLock lock;
+            // A worker whose registration ended owns only the request it ran.
+            if (!CurrentWorkerLocked()) break;
             if (g_queue.requests.empty() || g_queue.shutdown) {
                 service = RetireWorkerLocked();
                 break;
@@ -264,6 +277,8 @@ DWORD WINAPI WorkerMain(void*) {
         delete request;
         PostRows();
     }
+    CloseHandle(events.cancel);
+    CloseHandle(events.run);
     // Touches nothing of the queue any more: a new worker may already run.
     if (service) PostMessageA(service, PNXM_QUEUE_END, 0, 0);
     return 0;
@@ -310,7 +325,21 @@ void DetachConnectQueueState(HWND queueList) {
     }
     for (ConnectRequest* r : waiting) delete r;
     ReleaseConnectQueueWorker(true);
-    JoinConnectQueueWorker();
+    if (JoinConnectQueueWorker()) return;
+    // A worker still inside a send or an exchange: it keeps the request it runs (and deletes
+    // it), and sends nothing more; the next registration starts from an empty queue.
+    LibraryLock lock;
+    if (!g_queue.workerRunning) return;
+    g_queue.requests.clear();
+    g_queue.workerRunning = false;
+    g_queue.workerThread = 0;
+    g_queue.cancelEvent = g_queue.runEvent = nullptr;
+    g_queue.cancel = 0;
+    g_queue.stepGiven = false;
+    g_queue.sendingTo = 0;
+    if (g_queue.worker) CloseHandle(g_queue.worker);
+    g_queue.worker = nullptr;
+    g_leftWorker = nullptr;
 }
 
 void StartConnectQueueWorker(HWND service) {
@@ -324,18 +353,24 @@ void StartConnectQueueWorker(HWND service) {
     LibraryLock lock;
     if (g_queue.workerRunning || g_queue.requests.empty() || !g_queue.list || LibraryStopping()) return;
     // The events exist before the thread does, so that the steering calls find them.
-    g_queue.cancelEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    g_queue.runEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    auto* events = new (std::nothrow) WorkerEvents{CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                                                   CreateEventA(nullptr, TRUE, TRUE, nullptr)};
+    if (!events) return;
+    g_queue.cancelEvent = events->cancel;
+    g_queue.runEvent = events->run;
     g_queue.service = g_queue.service ? g_queue.service : service;
     g_queue.shutdown = false;
     g_queue.workerRunning = true;
     // The worker holds the library while it runs: a FreeLibrary while a handler of its phase
-    // runs leaves the code in place until the worker is out of it.
-    g_queue.worker = StartLibraryThread(WorkerMain, nullptr, kWorkerStackSize, 0, nullptr);
+    // runs leaves the code in place until the worker is out of it. It waits for this lock
+    // before anything, so its thread id is stored before it looks.
+    g_queue.worker = StartLibraryThread(WorkerMain, events, kWorkerStackSize, 0, &g_queue.workerThread);
     if (!g_queue.worker) {
         g_queue.workerRunning = false;
-        CloseHandle(g_queue.cancelEvent);
-        CloseHandle(g_queue.runEvent);
+        g_queue.workerThread = 0;
+        CloseHandle(events->cancel);
+        CloseHandle(events->run);
+        delete events;
         g_queue.cancelEvent = g_queue.runEvent = nullptr;
         return;
     }

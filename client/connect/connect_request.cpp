@@ -1,5 +1,6 @@
 #include "connect_request.h"
 
+#include "client_send.h"
 #include "lib_lock.h"
 #include "lib_stop.h"
 
@@ -16,6 +17,8 @@ SendMark::~SendMark() {
     g_connectQueue.sendingTo = 0;
 }
 
+bool CurrentWorkerLocked() { return g_connectQueue.workerThread == GetCurrentThreadId(); }
+
 LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result) {
     ConnectEvent event = {};
     event.phase = phase;
@@ -24,8 +27,12 @@ LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result
     event.buffer = reinterpret_cast<uintptr_t>(request.buffer);
     event.size = request.size;
     if (!request.requester) return 0;
+    {
+        LibraryLock lock;
+        if (!CurrentWorkerLocked()) return 0;
+    }
     SendMark mark(request.requester);
-    return SendMessageA(request.requester, request.message, reinterpret_cast<WPARAM>(&event),
+    return SendToClient(request.requester, request.message, reinterpret_cast<WPARAM>(&event),
                         reinterpret_cast<LPARAM>(request.device));
 }
 
@@ -33,6 +40,7 @@ bool WaitConnectCancel(DWORD ms) {
     HANDLE cancel;
     {
         LibraryLock lock;
+        if (!CurrentWorkerLocked()) return true;
         cancel = g_connectQueue.cancelEvent;
     }
     // The library's stop ends the wait as a cancel does.
@@ -42,10 +50,10 @@ bool WaitConnectCancel(DWORD ms) {
 
 bool ConnectQueueEnding() {
     LibraryLock lock;
-    return g_connectQueue.shutdown || LibraryStopping();
+    return g_connectQueue.shutdown || LibraryStopping() || !CurrentWorkerLocked();
 }
 
 bool ConnectCancelled() {
     LibraryLock lock;
-    return g_connectQueue.cancel != 0 || g_connectQueue.shutdown || LibraryStopping();
+    return g_connectQueue.cancel != 0 || g_connectQueue.shutdown || LibraryStopping() || !CurrentWorkerLocked();
 }

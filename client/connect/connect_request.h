@@ -60,6 +60,9 @@ struct ConnectQueueState {
     HANDLE cancelEvent = nullptr;    // library lock; only while a worker runs
     HANDLE runEvent = nullptr;       // library lock; only while a worker runs
     bool workerRunning = false;      // library lock
+    DWORD workerThread = 0;          // library lock: the worker of this registration; another
+                                     // that still runs belongs to an ended one and touches
+                                     // nothing of the queue, nor sends anything
     DWORD sendingTo = 0;             // library lock: thread of the window the worker sends a phase to
     HANDLE worker = nullptr;         // GUI thread: the worker's thread handle
     std::deque<ConnectRequest*> requests;  // library lock; the front one runs
@@ -77,7 +80,11 @@ public:
     SendMark& operator=(const SendMark&) = delete;
 };
 
+// True on the worker of the live registration (library lock held).
+bool CurrentWorkerLocked();
+
 // Sends the request's message with a ConnectEvent of that phase to its requester; the answer.
+// Nothing (0) from a worker whose registration ended: its client has gone.
 LRESULT SendPhase(const ConnectRequest& request, uint16_t phase, uint16_t result);
 
 // Waits up to `ms` on the request's cancel event; true when it was set.

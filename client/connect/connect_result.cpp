@@ -111,6 +111,10 @@ bool LastStatusCheck(DeviceEntry* device, bool connect, ConnectTarget* target) {
 }
 
 // 0, or the code that the ports held by the driver give (4 ours already, 5 cannot be freed).
+// A connect goes nowhere near a port the driver cannot say is free, or still holds after it
+// was told to let go. A disconnect gives the server its device back whatever the driver
+// holds: a port the driver lost or cannot be asked about is no reason to keep the server's
+// hold, which would keep every other PC from the device.
 uint16_t ForceDisconnectInterfaces(const ConnectRequest& request, ConnectTarget* target) {
     HWND log = target->serverWindow;
     bool connect = request.message == kRequestConnect;
@@ -124,6 +128,10 @@ uint16_t ForceDisconnectInterfaces(const ConnectRequest& request, ConnectTarget*
         LogLine(log, "  IP Address  : %s", AddressText(target->serverAddress).c_str());
         PortStatus status = {};
         if (!QueryPortStatus(target->serverAddress, location.c_str(), &status, false)) {
+            if (!connect) {
+                LogLine(log, "  The driver does not answer for the port.");
+                continue;
+            }
             LogLine(log, "### Force Disconnect(End1) ###");
             return kResultForceDisconnectError;
         }
@@ -135,10 +143,19 @@ uint16_t ForceDisconnectInterfaces(const ConnectRequest& request, ConnectTarget*
             }
             ForceReleasePort(target->serverAddress, location.c_str());
             if (!QueryPortStatus(target->serverAddress, location.c_str(), &status, false)) {
+                if (!connect) {
+                    LogLine(log, "  The driver does not answer for the port.");
+                    continue;
+                }
                 LogLine(log, "### Force Disconnect(End2) ###");
                 return kResultForceDisconnectError;
             }
             LogLine(log, "  Force Status: 0x%08x", status.state);
+            // Still held: a connect would take the driver's stale state for its own port.
+            if (status.state != 0) {
+                LogLine(log, "### Force Disconnect(End2) ###");
+                return kResultForceDisconnectError;
+            }
         } else if (connect && target->status != kDeviceStatusFree) {
             if (ours) {
                 ConnectCommand command = FillConnectCommand(*target, i, false);
@@ -193,7 +210,8 @@ void SetPending(DeviceEntry* device, uint16_t bit) {
     if (!device->removed) device->pending |= bit;
 }
 
-// After a command the server's own list tells whether it took effect.
+// After a command the server's own list tells whether it took effect: one it still does not
+// show after every try did not, whatever the command's answer was.
 uint16_t ConfirmWithServer(const ConnectRequest& request, const ConnectTarget& target, bool connect) {
     for (int attempt = 0; attempt < kConfirmTries; ++attempt) {
         // The library going away ends the polls; the command itself went through.
@@ -216,7 +234,7 @@ uint16_t ConfirmWithServer(const ConnectRequest& request, const ConnectTarget& t
         LibraryLock lock;
         if (!request.device->removed) request.device->connectAction = 0;
     }
-    return kResultSuccess;
+    return kResultFailed;
 }
 
 void AfterSuccess(const ConnectRequest& request, const ConnectTarget& target, bool connect) {
@@ -252,10 +270,10 @@ void InstallationWait(const ConnectRequest& request, const ConnectTarget& target
 }
 
 // A device that went while its request ran: the server no longer lists it. Automatic requests
-// end silently, as every failure of theirs does, and so does every request of a service that
-// is ending.
+// end without a Result, as every failure of theirs does, and so does every request of a
+// service that is ending; each still gets its End.
 uint16_t DeviceGone(const ConnectRequest& request, const ConnectTarget& target) {
-    if (ConnectQueueEnding()) return 0;
+    if (ConnectQueueEnding()) return kPhaseEnd;
     if (request.action != kActionAutoPrinter && request.action != kActionKeepAlive) {
         SendResult(request, target, kResultDeviceNotFound);
     }
@@ -334,7 +352,7 @@ uint16_t FinishConnectAction(const ConnectRequest& request) {
     AfterSuccess(request, target, connect);
     code = kResultSuccess;
     if (!connect || target.IsComPort()) code = ConfirmWithServer(request, target, connect);
-    SendResult(request, target, code, true);
+    SendResult(request, target, code, code == kResultSuccess);
     InstallationWait(request, target);
     return kPhaseEnd;
 }

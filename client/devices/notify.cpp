@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client_send.h"
 #include "lib_lock.h"
 #include "lib_state.h"
 #include "log.h"
@@ -142,7 +143,7 @@ bool SendClientNotification(UINT message, uint16_t kind, uint16_t flags, LPARAM 
     // The client may keep the address only for the call; a fresh record per message keeps
     // nested notifications (sent from the client's own handler) apart.
     NotifyEvent event = {kind, flags};
-    SendMessageA(client, message, reinterpret_cast<WPARAM>(&event), lParam);
+    SendToClient(client, message, reinterpret_cast<WPARAM>(&event), lParam);
     return true;
 }
 

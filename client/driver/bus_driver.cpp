@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,13 @@
 
 namespace {
 
-// Guards g_driverPath and g_driverHandle. Calls run under the shared lock, so that closing
-// (exclusive) never pulls the handle from under a call in flight; the lock is never held
-// across a sleep.
-std::shared_mutex g_driverMutex;
+// Guards g_driverPath and g_driverHandle, the pointer only: a call takes its own reference to
+// the open handle and runs without the lock, so that closing never waits for a driver that
+// does not answer.
+std::mutex g_driverMutex;
 bool g_driverPathSet = false;   // OpenBusDriver ran; until then the default name is used
 std::string g_driverPath;       // "\\.\<name>" of the last OpenBusDriver; empty = unusable name
-qz::FileHandle g_driverHandle;  // the open driver, or invalid
+std::shared_ptr<qz::FileHandle> g_driverHandle;  // the open driver, or null
 
 std::string PathForName(const char* name) {
     if (!name || !*name) name = kDefaultDriverName;
@@ -34,24 +34,25 @@ std::string PathForName(const char* name) {
     return path;
 }
 
-HANDLE OpenPath(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
+// Overlapped, so that every call has a bound (DriverControl).
+std::shared_ptr<qz::FileHandle> OpenPath(const std::string& path) {
+    auto handle = std::make_shared<qz::FileHandle>(CreateFileA(path.c_str(), GENERIC_READ,
+                                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    return handle->valid() ? handle : nullptr;
 }
 
-// Makes sure the handle is open; true when it is.
-bool EnsureDriverOpen() {
-    {
-        std::shared_lock lock(g_driverMutex);
-        if (g_driverHandle.valid()) return true;
-    }
-    std::unique_lock lock(g_driverMutex);
-    if (g_driverHandle.valid()) return true;
+// The open driver (opened now when it is not); null when it cannot be opened.
+std::shared_ptr<qz::FileHandle> OpenedDriver() {
+    std::lock_guard lock(g_driverMutex);
+    if (g_driverHandle) return g_driverHandle;
     std::string path = g_driverPathSet ? g_driverPath : PathForName(nullptr);
-    if (path.empty()) return false;
-    g_driverHandle.reset(OpenPath(path));
-    return g_driverHandle.valid();
+    if (path.empty()) return nullptr;
+    g_driverHandle = OpenPath(path);
+    return g_driverHandle;
 }
+
+bool EnsureDriverOpen() { return OpenedDriver() != nullptr; }
 
 struct DriverReply {
     bool opened = false;  // the driver could be opened
@@ -60,16 +61,67 @@ struct DriverReply {
     DWORD error = 0;      // GetLastError after a failed call
 };
 
-DriverReply DriverControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize) {
+// One call in flight. On the heap: a driver that answers neither the call nor its cancel may
+// still write into the buffers later, so a call given up on is left to it, file included.
+struct PendingCall {
+    OVERLAPPED overlapped = {};
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+    std::shared_ptr<qz::FileHandle> file;
+    ~PendingCall() {
+        if (overlapped.hEvent) CloseHandle(overlapped.hEvent);
+    }
+};
+
+// Waits for a call that went pending: its bound, then a cancel and a short grace. False when
+// the driver answered neither (the call is then left behind).
+bool FinishPending(PendingCall* call, DriverReply* reply) {
+    HANDLE file = call->file->get();
+    if (WaitForSingleObject(call->overlapped.hEvent, kDriverCallTimeoutMs) != WAIT_OBJECT_0) {
+        CancelIoEx(file, &call->overlapped);
+        if (WaitForSingleObject(call->overlapped.hEvent, kDriverCancelGraceMs) != WAIT_OBJECT_0) return false;
+    }
+    reply->ok = GetOverlappedResult(file, &call->overlapped, &reply->bytes, FALSE) != FALSE;
+    if (!reply->ok) reply->error = GetLastError();
+    return true;
+}
+
+// A control call (or, with `read`, the one-byte read), bounded: a driver that does not answer
+// within kDriverCallTimeoutMs fails the call with ERROR_TIMEOUT.
+DriverReply DriverCall(bool read, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize) {
     DriverReply reply;
-    if (!EnsureDriverOpen()) return reply;
-    std::shared_lock lock(g_driverMutex);
-    if (!g_driverHandle.valid()) return reply;  // closed between the open and this call
+    auto file = OpenedDriver();
+    if (!file) return reply;
     reply.opened = true;
-    reply.ok = DeviceIoControl(g_driverHandle.get(), code, const_cast<void*>(in), inSize, out, outSize, &reply.bytes,
-                               nullptr) != FALSE;
-    if (!reply.ok) reply.error = GetLastError();
+    auto call = std::make_unique<PendingCall>();
+    call->overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!call->overlapped.hEvent) {
+        reply.error = GetLastError();
+        return reply;
+    }
+    if (in && inSize) call->in.assign(static_cast<const uint8_t*>(in), static_cast<const uint8_t*>(in) + inSize);
+    call->out.assign(outSize, 0);
+    call->file = std::move(file);
+    void* inBuffer = call->in.empty() ? nullptr : call->in.data();
+    void* outBuffer = call->out.empty() ? nullptr : call->out.data();
+    BOOL done = read ? ReadFile(call->file->get(), outBuffer, outSize, &reply.bytes, &call->overlapped)
+                     : DeviceIoControl(call->file->get(), code, inBuffer, inSize, outBuffer, outSize, &reply.bytes,
+                                       &call->overlapped);
+    if (done) {
+        reply.ok = true;
+    } else if (GetLastError() != ERROR_IO_PENDING) {
+        reply.error = GetLastError();
+    } else if (!FinishPending(call.get(), &reply)) {
+        call.release();  // the driver may still complete it
+        reply.error = ERROR_TIMEOUT;
+        return reply;
+    }
+    if (reply.ok && out && outSize) std::memcpy(out, call->out.data(), reply.bytes < outSize ? reply.bytes : outSize);
     return reply;
+}
+
+DriverReply DriverControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize) {
+    return DriverCall(false, code, in, inSize, out, outSize);
 }
 
 // The part of an output buffer the driver really filled: never more than was handed over.
@@ -127,18 +179,19 @@ StateRead ReadPortState(DWORD code, const void* request, DWORD size) {
 }  // namespace
 
 bool OpenBusDriver(const char* name) {
-    std::unique_lock lock(g_driverMutex);
+    std::lock_guard lock(g_driverMutex);
     // A name that does not fit leaves no path: nothing else is opened in its place.
     g_driverPathSet = true;
     g_driverPath = PathForName(name);
     g_driverHandle.reset();
     if (g_driverPath.empty()) return false;
-    g_driverHandle.reset(OpenPath(g_driverPath));
-    return g_driverHandle.valid();
+    g_driverHandle = OpenPath(g_driverPath);
+    return g_driverHandle != nullptr;
 }
 
+// Calls in flight keep the handle they use open until they end.
 void CloseBusDriver() {
-    std::unique_lock lock(g_driverMutex);
+    std::lock_guard lock(g_driverMutex);
     g_driverHandle.reset();
 }
 
@@ -153,13 +206,9 @@ bool MakePortRequest(uint32_t address, const char* location, DriverPortRequest* 
 }
 
 bool ReadDriverConnection() {
-    if (!EnsureDriverOpen()) return false;
-    std::shared_lock lock(g_driverMutex);
-    if (!g_driverHandle.valid()) return false;
     uint8_t byte = 0;
-    DWORD read = 0;
-    if (!ReadFile(g_driverHandle.get(), &byte, 1, &read, nullptr)) return false;
-    return read == 1 && byte == 1;
+    DriverReply reply = DriverCall(true, 0, nullptr, 0, &byte, 1);
+    return reply.ok && reply.bytes == 1 && byte == 1;
 }
 
 int WaitDriverState(HWND logWindow, uint32_t address, const char* location, uint16_t wanted,

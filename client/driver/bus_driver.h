@@ -1,6 +1,7 @@
 // The virtual USB bus driver: one process-wide handle to "\\.\<name>" and one function per
 // control code. The service window's thread, the connect-queue worker and the keep-alive code
-// share the handle; every call is synchronous and is made without the library lock. An
+// share the handle; every call waits for its answer, within a bound, and is made without the
+// library lock. An
 // operation re-opens the driver when the handle is invalid (never opened, closed, or a failed
 // open) and gives up as each function says when that fails.
 //
@@ -22,6 +23,10 @@ constexpr DWORD kDriverUnavailableSleepMs = 5000;
 // How long the state wait gives a port to reach the wanted state, and how often it asks.
 constexpr DWORD kDriverStateTimeoutMs = 20000;
 constexpr DWORD kDriverStatePollMs = 1000;
+// The longest one call waits for the driver's answer, and then for its cancel to be taken: a
+// call the driver leaves unanswered fails (ERROR_TIMEOUT) instead of holding its caller.
+constexpr DWORD kDriverCallTimeoutMs = 5000;
+constexpr DWORD kDriverCancelGraceMs = 1000;
 // Longest device id (in characters) the layer accepts from the driver.
 constexpr uint32_t kMaxBusDeviceIdChars = 4096;
 

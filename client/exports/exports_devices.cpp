@@ -23,8 +23,12 @@ extern "C" int WINAPI PnxFreeUsbDeviceInfo(HWND service, UsbDeviceInfo* info, Pr
     return NoThrow([&] { return DeviceFreeRecords(service, info, property); });
 }
 
+// A call with nowhere to put an answer fails: 1 always says something was written.
 extern "C" int WINAPI PnxGetUsbDeviceInfo(HWND service, HPnxDv device, UsbDeviceInfo* info, PropertyInfo* property) {
-    return NoThrow([&] { return ListedDevice(device) ? DeviceGetInfo(service, device, info, property) : 0; });
+    return NoThrow([&] {
+        return (info || property) && ServiceAndDevice(service, device) ? DeviceGetInfo(service, device, info, property)
+                                                                       : 0;
+    });
 }
 
 extern "C" int WINAPI PnxSetUsbDeviceInfo(HWND ignored, HPnxDv device, const PropertyInfo* property) {
@@ -36,7 +40,7 @@ extern "C" HPnxDv WINAPI PnxGetHPnxDv(HWND ignored, const DeviceLookup* lookup) 
 }
 
 extern "C" int WINAPI PnxGetComPortInfo(HWND service, HPnxDv device, ComPortInfo* out) {
-    return NoThrow([&] { return ListedDevice(device) ? DeviceComPort(service, device, out) : 0; });
+    return NoThrow([&] { return out && ServiceAndDevice(service, device) ? DeviceComPort(service, device, out) : 0; });
 }
 
 extern "C" int WINAPI PnxGetUsbDevicePath(HWND service, HPnxDv device, HKEY* root, char* path) {
@@ -66,7 +70,7 @@ extern "C" int WINAPI PnxSetDeviceParam(HWND service, HPnxDv device, uintptr_t v
 extern "C" int WINAPI PnxGetPrinterInfo(HWND ignored, HPnxDv device, uint32_t* count, PrinterInfo** names,
                                         uint32_t* size, uint32_t source) {
     return NoThrow([&] {
-        return ListedDevice(device) ? DeviceGetPrinters(ignored, device, count, names, size, source) : 0;
+        return count && ListedDevice(device) ? DeviceGetPrinters(ignored, device, count, names, size, source) : 0;
     });
 }
 

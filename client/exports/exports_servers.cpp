@@ -18,8 +18,8 @@ extern "C" int WINAPI PnxGetServerInfo(HWND service, HPnxSv server, ServerInfo* 
     return NoThrow([&] { return ServiceAndServer(service, server) ? ServerInfoCopy(service, server, info) : 0; });
 }
 
-extern "C" HPnxSv WINAPI PnxGetHPnxSv(HWND ignored, HPnxDv device) {
-    return NoThrow([&] { return ListedDevice(device) ? ServerOfDevice(ignored, device) : nullptr; });
+extern "C" HPnxSv WINAPI PnxGetHPnxSv(HWND service, HPnxDv device) {
+    return NoThrow([&] { return ServiceAndDevice(service, device) ? ServerOfDevice(service, device) : nullptr; });
 }
 
 extern "C" int WINAPI PnxRenewUsbDevices(HWND service, HPnxSv server, uint32_t mode) {
@@ -30,7 +30,8 @@ extern "C" int WINAPI PnxRenewUsbDevices(HWND service, HPnxSv server, uint32_t m
 extern "C" int WINAPI PnxGetPcAddress(HWND logWindow, HPnxSv server, uint32_t* address, uint32_t* mask,
                                       uint32_t* segment) {
     return NoThrow([&] {
-        return ListedServer(server) ? ServerPcAddress(logWindow, server, address, mask, segment) : 0;
+        return (address || mask || segment) && ListedServer(server) ? ServerPcAddress(logWindow, server, address, mask, segment)
+                                                                    : 0;
     });
 }
 

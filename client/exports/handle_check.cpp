@@ -19,14 +19,20 @@ bool ListedServer(HPnxSv server) {
     return g_lib.serviceWindow && ServerEntryListed(g_lib.serviceWindow, server);
 }
 
-bool ListedDevice(HPnxDv device) {
-    if (!device) return false;
+DeviceUse::DeviceUse(HPnxDv device) {
+    if (!device) return;
     LibraryLock lock;
     // A handle is read only once it is known as a live entry; then its own server window's
     // lists are asked, instead of every server's.
-    if (!g_lib.serviceWindow || !IsLiveEntry(device)) return false;
-    const auto* entry = static_cast<const DeviceEntry*>(device);
-    HWND window = entry->serverWindow;
-    return window && IsWindow(window) &&
-           (DeviceListedLocked(window, entry) || StorageListedLocked(window, entry));
+    if (!g_lib.serviceWindow || !IsLiveEntry(device)) return;
+    HWND window = device->serverWindow;
+    if (!window || !IsWindow(window) || !(DeviceListedLocked(window, device) || StorageListedLocked(window, device))) return;
+    HoldDeviceEntryLocked(device);
+    held_ = device;
+}
+
+DeviceUse::~DeviceUse() {
+    if (!held_) return;
+    LibraryLock lock;
+    DropDeviceEntryLocked(held_);
 }

@@ -6,6 +6,8 @@
 
 #include "address_library.h"
 #include "auto_printer.h"
+#include "client_send.h"
+#include "thread_marks.h"
 #include "automation.h"
 #include "automation_notify.h"
 #include "automation_threads.h"
@@ -83,6 +85,8 @@ void LibraryDetach() {
     OneTimeUninitialize();
     g_inLoader = false;
     CloseLibraryStop();
+    CloseClientSend(g_lib.instance);
+    CloseThreadMarks();
     DeleteLibraryLock();
 }
 

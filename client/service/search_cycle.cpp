@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "broadcast_list.h"
+#include "client_send.h"
 #include "detected_servers.h"
 #include "lib_lock.h"
 #include "lib_state.h"
@@ -46,7 +47,7 @@ void SendNetworkPhase(uint16_t flags) {
     }
     if (!client) return;
     NotifyEvent event = {1, flags};
-    SendMessageA(client, PNXN_NETWORK, reinterpret_cast<WPARAM>(&event), 0);
+    SendToClient(client, PNXN_NETWORK, reinterpret_cast<WPARAM>(&event), 0);
 }
 
 // Remote-desktop mode: searches go only to the desktop's clients and servers that are not
@@ -230,7 +231,7 @@ int LostServerSweep(HWND service) {
         if (!items.empty() && client) {
             AutoDeviceList list = {static_cast<uint32_t>(items.size()), items.data()};
             NotifyEvent event = {PNXET_DISCONNECT, 0};
-            SendMessageA(client, PNXN_DEVICE, reinterpret_cast<WPARAM>(&event), reinterpret_cast<LPARAM>(&list));
+            SendToClient(client, PNXN_DEVICE, reinterpret_cast<WPARAM>(&event), reinterpret_cast<LPARAM>(&list));
         }
         if (ServerEntryListed(service, entry)) DestroyServerWindow(service, entry);
     }

@@ -11,6 +11,7 @@
 #include "auto_notice_delivery.h"
 #include "automation.h"
 #include "bus_driver.h"
+#include "client_send.h"
 #include "automation_notify.h"
 #include "connect_queue.h"
 #include "watch_state.h"
@@ -156,7 +157,7 @@ LRESULT OnQueueEnd(HWND window) {
     }
     if (requester) {
         LogLine(window, ">> SendMessage(PNXN_COMPLETE, 0) <<");
-        SendMessageA(requester, PNXN_COMPLETE, 0, 0);
+        SendToClient(requester, PNXN_COMPLETE, 0, 0);
     }
     LibraryLock lock;
     g_lib.requesterWindow = nullptr;

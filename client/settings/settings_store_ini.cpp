@@ -97,9 +97,12 @@ bool IniWriteDeviceIdentity(const SettingsStore& store, const char* deviceKey, c
 
 bool IniReadDeviceProperties(const SettingsStore& store, const char* deviceKey, const UsbDeviceInfo& info,
                              PropertyInfo* property) {
+    // A section holds settings when it has a name, or a property word without one (a name
+    // that was cleared, which leaves the field as it was, as a missing registry value does).
     std::string name = ReadText(store, deviceKey, kKeyFavoriteName);
-    if (name.empty()) return false;
-    if (char* copy = DeviceStrDupN(name.data(), name.size())) {
+    if (name.empty()) {
+        if (!ReadHex(store, deviceKey, kKeyProperty, 4)) return false;
+    } else if (char* copy = DeviceStrDupN(name.data(), name.size())) {
         DeviceHeapFree(property->favoriteName);
         property->favoriteName = copy;
     }
@@ -116,10 +119,11 @@ bool IniReadDeviceProperties(const SettingsStore& store, const char* deviceKey, 
 
 bool IniWriteDeviceProperties(const SettingsStore& store, const char* deviceKey, const UsbDeviceInfo& info,
                               const PropertyInfo& property) {
-    // A device without a favorite name keeps the stored one: an empty one would make the
-    // whole section unreadable.
+    // A name cleared goes from the file; the other settings are found by their property word.
     if (property.favoriteName && *property.favoriteName) {
         Write(store, deviceKey, kKeyFavoriteName, property.favoriteName);
+    } else {
+        store.Remove(deviceKey, kKeyFavoriteName);
     }
     Write(store, deviceKey, kKeyProperty, Hex(property.property, 4));
     Write(store, deviceKey, kKeyApplication, Hex(property.application, 4));

@@ -181,7 +181,9 @@ bool RegistryWriteDeviceProperties(const SettingsStore& store, const char* devic
     qz::RegKey key;
     if (!CreateDeviceKey(store, deviceKey, &key)) return false;
     HKEY k = key.get();
+    // A name cleared is cleared for good: the next start must not find the old one.
     if (property.favoriteName) WriteRegistryText(k, kValueFavoriteName, property.favoriteName);
+    else RegDeleteValueA(k, kValueFavoriteName);
     WriteRegistryU16(k, kValueProperty, property.property);
     WriteRegistryU16(k, kValueApplication, property.application);
     DWORD size = property.applicationList ? property.applicationSize : 0;

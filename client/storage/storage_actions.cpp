@@ -194,10 +194,10 @@ void RunStorageRequest(const ConnectRequest& request) {
     std::string share = Narrow(t.share);
     uint16_t step = kPhaseStart;
     while (step != 0) {
-        // An entry that went ends its request, with its End once the Start was sent; nothing
-        // more is sent while the service ends.
+        // An entry that went ends its request, with its End once the Start was sent (not sent
+        // by a worker whose client has unregistered).
         if (!Snapshot(request.device, &t)) {
-            if (step == kPhaseStart || ConnectQueueEnding()) return;
+            if (step == kPhaseStart) return;
             step = kPhaseEnd;
         }
         switch (step) {

@@ -96,6 +96,7 @@ public:
     }
     bool Fail(uint32_t code, uint32_t count = 1) { return Simple(SIM_CMD_FAIL, code, count); }
     bool Reset() { return Simple(SIM_CMD_RESET); }
+    bool Delay(uint32_t ms) { return Simple(SIM_CMD_DELAY, ms); }
     bool ClearLog() { return Simple(SIM_CMD_CLEAR_LOG); }
     bool OpenBus(uint32_t tag) { return Simple(SIM_CMD_OPEN_BUS, tag); }
     bool CloseBus(uint32_t tag) { return Simple(SIM_CMD_CLOSE_BUS, tag); }

@@ -47,6 +47,7 @@ typedef struct SimBus {
     ULONG hidCalls;
     SimFault faults[ZKUPTP_SIM_MAX_FAULTS];
     ULONG nextSequence;
+    ULONG delayMs; /* every library call waits this long before its answer */
     SimLogSlot log[ZKUPTP_SIM_LOG_ENTRIES];
 } SimBus;
 
@@ -587,6 +588,7 @@ static NTSTATUS PrivateCall(Call* call, BOOLEAN onMain) {
         }
         return STATUS_SUCCESS;
     case SIM_CMD_RESET: ResetBus(call->bus); return STATUS_SUCCESS;
+    case SIM_CMD_DELAY: call->bus->delayMs = command.value; return STATUS_SUCCESS;
     case SIM_CMD_GET_VALUES: return GetValues(call);
     case SIM_CMD_LIST_PORTS: return ListPorts(call);
     case SIM_CMD_OPEN_BUS: return onMain ? OpenBus(command.value) : STATUS_INVALID_DEVICE_REQUEST;
@@ -607,7 +609,7 @@ static NTSTATUS NTAPI DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp) {
     return Complete(irp, STATUS_SUCCESS, 0);
 }
 
-static NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS AnswerRead(PDEVICE_OBJECT device, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     SimBus* bus = (SimBus*)device->DeviceExtension;
     ULONG length = stack->Parameters.Read.Length;
@@ -626,7 +628,7 @@ static NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT device, PIRP irp) {
     return Complete(irp, status, information);
 }
 
-static NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
+static NTSTATUS AnswerControl(PDEVICE_OBJECT device, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
     Call call;
@@ -647,7 +649,83 @@ static NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
     return Complete(irp, status, NT_SUCCESS(status) ? call.information : 0);
 }
 
-static VOID NTAPI DriverUnload(PDRIVER_OBJECT driver) {
+/* --- Delayed answers: each waits on a thread of its own, which a cancel wakes at once --- */
+
+typedef NTSTATUS (*AnswerFn)(PDEVICE_OBJECT device, PIRP irp);
+
+typedef struct DelayedCall {
+    PDEVICE_OBJECT device;
+    PIRP irp;
+    AnswerFn answer;
+    LONGLONG delay; /* 100 ns units */
+    KEVENT cancelled;
+} DelayedCall;
+
+static VOID NTAPI CancelDelayed(PDEVICE_OBJECT device, PIRP irp) {
+    DelayedCall* call = (DelayedCall*)irp->Tail.Overlay.DriverContext[0];
+    (void)device;
+    IoReleaseCancelSpinLock(irp->CancelIrql);
+    KeSetEvent(&call->cancelled, IO_NO_INCREMENT, FALSE);
+}
+
+/* Completes the call: answered once its delay is over, cancelled when its cancel came first
+ * (the cancel routine then owns the wake-up, which is waited for). */
+static void FinishDelayed(DelayedCall* call, BOOLEAN waited) {
+    LARGE_INTEGER timeout;
+    timeout.QuadPart = -call->delay;
+    if (waited) KeWaitForSingleObject(&call->cancelled, Executive, KernelMode, FALSE, &timeout);
+    if (IoSetCancelRoutine(call->irp, NULL) == NULL) {
+        KeWaitForSingleObject(&call->cancelled, Executive, KernelMode, FALSE, NULL);
+        Complete(call->irp, STATUS_CANCELLED, 0);
+    } else {
+        call->answer(call->device, call->irp);
+    }
+    ExFreePool(call);
+}
+
+static VOID NTAPI DelayedCallThread(PVOID context) {
+    FinishDelayed((DelayedCall*)context, TRUE);
+    PsTerminateSystemThread(STATUS_SUCCESS);
+}
+
+static NTSTATUS AnswerLater(PDEVICE_OBJECT device, PIRP irp, AnswerFn answer) {
+    SimBus* bus = (SimBus*)device->DeviceExtension;
+    DelayedCall* call;
+    HANDLE thread;
+    ULONG delay;
+    Lock();
+    delay = bus->delayMs;
+    Unlock();
+    if (!delay) return answer(device, irp);
+    call = (DelayedCall*)ExAllocatePool(NonPagedPool, sizeof *call);
+    if (!call) return answer(device, irp);
+    call->device = device;
+    call->irp = irp;
+    call->answer = answer;
+    call->delay = (LONGLONG)delay * 10000;
+    KeInitializeEvent(&call->cancelled, NotificationEvent, FALSE);
+    irp->Tail.Overlay.DriverContext[0] = call;
+    IoMarkIrpPending(irp);
+    IoSetCancelRoutine(irp, CancelDelayed);
+    if (irp->Cancel || !NT_SUCCESS(PsCreateSystemThread(&thread, THREAD_ALL_ACCESS, NULL, NULL, NULL,
+                                                         DelayedCallThread, call))) {
+        FinishDelayed(call, FALSE);
+        return STATUS_PENDING;
+    }
+    ZwClose(thread);
+    return STATUS_PENDING;
+}
+
+static NTSTATUS NTAPI DispatchRead(PDEVICE_OBJECT device, PIRP irp) { return AnswerLater(device, irp, AnswerRead); }
+
+static NTSTATUS NTAPI DispatchControl(PDEVICE_OBJECT device, PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    /* The private code always answers at once: it is how a test ends the delay. */
+    if (stack->Parameters.DeviceIoControl.IoControlCode == ZKUPTP_SIM_IOCTL) return AnswerControl(device, irp);
+    return AnswerLater(device, irp, AnswerControl);
+}
+
+static VOID DriverUnload(PDRIVER_OBJECT driver) {
     ULONG i;
     (void)driver;
     Lock();

@@ -41,7 +41,9 @@ enum SimCommandCode {
     SIM_CMD_GET_VALUES = 13,  /* -> SimValues */
     SIM_CMD_LIST_PORTS = 14,  /* -> u32 count, then SimPortInfo records */
     SIM_CMD_OPEN_BUS = 15,    /* main device only: value = tag; creates "\\.\zkuptp_<tag>" */
-    SIM_CMD_CLOSE_BUS = 16    /* main device only: value = tag */
+    SIM_CMD_CLOSE_BUS = 16,   /* main device only: value = tag */
+    SIM_CMD_DELAY = 17        /* value = ms every later library call (and read) of this bus waits
+                                 before its answer, 0 = none; a cancelled call ends at once */
 };
 
 #pragma pack(push, 1)

@@ -154,6 +154,51 @@ def test_refusals_each_give_their_result_code(rig):
     assert ok(h.command("instanceids %s" % held))["ids"] == ["USB\\VID_0A5C&PID_0001\\QZHELD"]
 
 
+def test_each_driver_failure_road_gives_the_result_of_what_happened(rig):
+    """A connect goes nowhere near a port the driver still holds after it was told to let go,
+    or cannot say is free: Result 5 and no command to the server. A disconnect gives the server
+    its device back whatever the driver says of the port (lost, or its query failing): the
+    command goes, the server frees the device, Result 0."""
+    h, sim, bridge = rig
+    status = "0x80602160"  # the port status query
+    cases = [("connect", "11-1", "hold %s 11-1 2" % B, 5),
+             ("connect", "11-2", "fail %s 1" % status, 5),
+             ("disconnect", "11-3", "lose %s 11-3" % B, 0),
+             ("disconnect", "11-4", "fail %s 1" % status, 0)]
+    for kind, location, _, _ in cases:
+        sim.plug(B, name="Road " + location, port=location[-1], location=location)
+    server = start(h, [B])[B]
+    for kind, location, fault, result in cases:
+        name = "Road " + location
+        device = device_of(h, server, name, FREE)["device"]
+        if kind == "disconnect":
+            assert run(h, "connect %s wait=0 action=1" % device, device)[1] == ("PNXN_CONNECT", RESULT, 0)
+        before = len([c for c in sim.commands(B) if c["device"] == location])
+        assert bridge.ask(fault) == "OK"
+        message = "PNXN_CONNECT" if kind == "connect" else "PNXN_DISCONNECT"
+        events = run(h, "%s %s action=1" % (kind, device), device)
+        assert events[-2:] == [(message, RESULT, result), (message, END, 0)], (location, events)
+        sent = [c["command"] for c in sim.commands(B) if c["device"] == location][before:]
+        assert sent == ([] if kind == "connect" else ["disconnect"]), (location, sent)
+        assert user_of(sim, B, name) is None, location
+
+
+def test_a_request_held_when_the_client_unregisters_still_gets_its_end(rig):
+    """The requester holds the worker after Start (PnxConnectStop) and then unregisters: the
+    request ends with its End, which reaches the client before the unregistration returns."""
+    h, sim, bridge = rig
+    sim.plug(B, name="Held Up", port="1", location="12-1")
+    server = start(h, [B])[B]
+    device = device_of(h, server, "Held Up", FREE)["device"]
+    mark = len(h.notifications())
+    ok(h.command("phasehook phase=1 stop=1"))
+    ok(h.command("connect %s wait=0 action=1" % device))
+    wait_until(h, lambda: [line for line in h.lines if line.get("type") == "hook"], 30)
+    ok(h.command("unregister", timeout=60))
+    assert phases(h, device, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", END, 0)]
+    assert sim.commands(B, kind="connect") == []
+
+
 def test_the_connect_takes_the_port_name_the_server_holds_now(rig):
     h, sim, bridge = rig
     sim.plug(B, name="Renamed", port="4", location="5-1")
@@ -213,11 +258,11 @@ def test_cancel_ends_the_wait_for_a_printer_and_a_driver_that_never_attaches_fai
     assert_undone(h, sim, A, server, ["Ghost"], ["2"])
 
 
-def test_a_port_the_driver_never_attaches_fails_and_a_wait_for_no_printer_ends(rig):
-    """Result 0 only for a port the driver attached: one it keeps in another state fails after
-    its 20 s wait, without a retry (the driver took the port), and the server gets the device
-    back, every interface it took (the driver lets go of the one it attached). Wait mode 2 on a
-    device with no printer function ends by itself, and the request behind it runs."""
+def test_a_port_the_driver_keeps_fails_and_a_wait_for_no_printer_ends(rig):
+    """Result 0 only for a port the driver attached: a port it keeps in another state, which it
+    does not let go when told to, fails the connect with 5 before any command goes to the
+    server, for one interface as for the second of two. Wait mode 2 on a device with no printer
+    function ends by itself, and the request behind it runs."""
     h, sim, bridge = rig
     sim.plug(B, name="Stuck", port="1", location="7-1")
     sim.plug(B, name="Stuck Pair", port="3", location="7-3", interfaces=[[7, 1], [8, 6]])
@@ -234,12 +279,12 @@ def test_a_port_the_driver_never_attaches_fails_and_a_wait_for_no_printer_ends(r
     ok(h.command("connect %s wait=2" % disk))
     wait_until(h, lambda: any(n["msg"] == "PNXN_COMPLETE" for n in h.notifications()[mark:]), 120)
     for device in (stuck, pair):
-        assert phases(h, device, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 6),
+        assert phases(h, device, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 5),
                                            ("PNXN_CONNECT", END, 0)]
     assert phases(h, disk, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", RESULT, 0),
                                      ("PNXN_CONNECT", END, 0)]
-    assert len(sim.commands(B, kind="connect")) == 4
-    assert_undone(h, sim, B, server, ["Stuck", "Stuck Pair"], ["1", "3", "3.2"])
+    assert [c["device"] for c in sim.commands(B, kind="connect")] == ["7-2"]
+    assert user_of(sim, B, "Stuck") is None and user_of(sim, B, "Stuck Pair") is None
     assert "7-3M1" not in attached(bridge, B)
 
 
@@ -405,15 +450,19 @@ def test_a_watched_program_slow_to_go_idle_holds_no_call(rig, paths):
     def application(kind):
         return [n for n in h.notifications("PNXN_APPLICATION") if n["kind"] == kind and n["lparam"] == device]
     wait_until(h, lambda: application(4), 20)  # started and seen running: it still works
+    working_since = time.monotonic()
     slowest = 0
     for _ in range(10):
         begun = time.monotonic()
         ok(h.command("servers", timeout=10))
         slowest = max(slowest, time.monotonic() - begun)
         time.sleep(0.5)
-    print("slowest call while the program worked: %.2f s" % slowest)
-    assert slowest < 3
     wait_until(h, lambda: application(5), 40)  # its 20 s of work and its message loop ended
+    worked = time.monotonic() - working_since
+    print("slowest call while the program worked: %.2f s of %.2f s" % (slowest, worked))
+    # A call that waited for the program would take most of its work; one that did not, a
+    # small part of it (both measured in this run).
+    assert slowest < worked / 4, (slowest, worked)
 
 
 def test_unregistering_and_unloading_during_a_result_phase_leave_no_thread_behind(lan_ns, harness, bridge, paths):
@@ -446,8 +495,9 @@ def test_unregistering_and_unloading_during_a_result_phase_leave_no_thread_behin
             log = f.read().decode("latin-1")
         assert "*** Every library thread has ended ***" in log, log[-3000:]
         assert "Library threads are still running" not in log
-        # The Result phase never reached its end: the wait was cut short, not run out.
-        assert ("PNXN_CONNECT", END, 0) not in phases(h, disk, mark)
+        # The wait was cut short, not run out (that would give Result 6): the request ended
+        # with its End, which reached the client while it unregistered.
+        assert phases(h, disk, mark) == [("PNXN_CONNECT", START, 0), ("PNXN_CONNECT", END, 0)]
     finally:
         for name in sorted(os.listdir(folder)):
             with open(os.path.join(folder, name), "rb") as f:

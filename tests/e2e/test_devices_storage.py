@@ -95,7 +95,8 @@ def test_shares_become_entries_connect_and_safe_remove(lan_ns, harness, paths):
         started = time.monotonic()
         events = run(h, "nasremove %s" % stuck, stuck, timeout=60)
         assert events[2][:3] == ("PNXN_NAS_REMOVE", RESULT, 0)
-        assert time.monotonic() - started >= 29
+        full_wait = time.monotonic() - started
+        assert full_wait >= 29
 
         # Unregistering during that wait cuts it short (it waits for the worker, which would
         # otherwise poll on for the rest of the 30 s), and the worker has ended.
@@ -104,6 +105,8 @@ def test_shares_become_entries_connect_and_safe_remove(lan_ns, harness, paths):
         wait_until(h, lambda: sim.safe_removes(NAS, since=mark), 10)
         started = time.monotonic()
         ok(h.command("unregister", timeout=60))
-        assert time.monotonic() - started < 15
+        # Well under the whole wait this run measured above, however fast the machine is.
+        cut_wait = time.monotonic() - started
+        assert cut_wait < full_wait / 2, (cut_wait, full_wait)
         assert "*** Every library thread has ended ***" in logged(folder)
     shutil.rmtree(folder, ignore_errors=True)

@@ -1,5 +1,6 @@
-"""Unregistering inside a phase handler, then FreeLibrary there: the connect worker waits for
-that handler, so the library must stay mapped until the worker is out of it. Both calls
+"""Unregistering inside the handler of a message the library sends, then FreeLibrary there:
+the library's code that sent it (the connect worker for a phase, the service or a server
+window for the others) must find itself still mapped when the handler returns. Both calls
 return soon and the process runs on without a fault.  Holds the "lan_search" lock: it searches.
 The same beside a spooler that hangs.
 """
@@ -14,28 +15,77 @@ from test_devices import THIS_PC, ok, wait_until  # sets the path to the simulat
 from simctl import Simulator  # noqa: E402
 from test_devices_connect import B, START, PERMIT, RESULT, END, bridge, start, device_of  # noqa: F401
 
+# A connect phase (sent by the worker) or a message sent on the client's own thread.
+HOOKS = [START, PERMIT, RESULT, END, "PNXN_SERVER", "PNXN_DEVICE", "PNXN_COMPLETE", "PNXN_NETWORK"]
 
-@pytest.mark.parametrize("phase", [START, PERMIT, RESULT, END])
-def test_unregister_inside_each_phase_then_unload(lan_ns, harness, bridge, phase):  # noqa: F811
+
+@pytest.mark.parametrize("hook", HOOKS, ids=[str(h) for h in HOOKS])
+def test_unregister_and_unload_inside_each_message_kind(lan_ns, harness, bridge, hook):  # noqa: F811
     h = harness
     ok(h.command("register driver=%s" % bridge.bus))
     with Simulator([B], netns=lan_ns, discovery=True, max_seconds=280) as sim:
         sim.set_bridge(*bridge.address)
         # Only a disconnect (of a device this PC uses) asks for Permit.
-        fields = {"user": THIS_PC} if phase == PERMIT else {}
+        fields = {"user": THIS_PC} if hook == PERMIT else {}
         sim.plug(B, name="Going", port="1", location="7-1", **fields)
-        server = start(h, [B])[B]
-        device = device_of(h, server, "Going")["device"]
-        ok(h.command("phasehook phase=%d unregister=1 unload=1" % phase))
-        request = "disconnect %s action=1" if phase == PERMIT else "connect %s wait=0 action=1"
-        ok(h.command(request % device))
-        hook = wait_until(h, lambda: [line for line in h.lines if line.get("type") == "hook"], 90)[0]
-        print("phase %d: unregister %d ms, FreeLibrary %d ms" % (phase, hook["unregister_ms"], hook["unload_ms"]))
-        assert hook["unregister"] == 1 and hook["unload"] == 1
-        assert hook["unregister_ms"] < 10000 and hook["unload_ms"] < 10000
+        if hook in ("PNXN_SERVER", "PNXN_DEVICE"):
+            # The first of its kind comes while the service finds the server and its devices.
+            ok(h.command("messagehook %s unregister=1 unload=1" % hook))
+            ok(h.command("start mode=1 timer=60000 broad=0"))
+        else:
+            server = start(h, [B])[B]
+            device = device_of(h, server, "Going")["device"]
+            if hook == "PNXN_NETWORK":
+                # A resume that renews all sweeps the servers not seen again: notices open and close it.
+                ok(h.command("messagehook %s unregister=1 unload=1" % hook))
+                ok(h.command("resume mode=1 timer=60000 broad=4"))
+            elif hook == "PNXN_COMPLETE":
+                ok(h.command("messagehook %s unregister=1 unload=1" % hook))
+                ok(h.command("connect %s wait=0 action=1" % device))
+            else:
+                ok(h.command("phasehook phase=%d unregister=1 unload=1" % hook))
+                request = "disconnect %s action=1" if hook == PERMIT else "connect %s wait=0 action=1"
+                ok(h.command(request % device))
+        found = wait_until(h, lambda: [line for line in h.lines if line.get("type") == "hook"], 90)[0]
+        print("%s: unregister %d ms, FreeLibrary %d ms" % (hook, found["unregister_ms"], found["unload_ms"]))
+        assert found["unregister"] == 1 and found["unload"] == 1
+        assert found["unregister_ms"] < 10000 and found["unload_ms"] < 10000
         time.sleep(15)
         assert h.proc.poll() is None, h.stderr
         assert h.command("help")["ok"]
+
+
+def test_a_driver_that_does_not_answer_holds_no_call_and_no_unregistration(lan_ns, harness, bridge):  # noqa: F811
+    """The bus driver answers nothing for 60 s: a driver export fails within its bound instead,
+    a connect whose worker is inside a driver call ends, and the unregistration beside it
+    returns within its bound; the process answers throughout."""
+    h = harness
+    ok(h.command("register driver=%s" % bridge.bus))
+    with Simulator([B], netns=lan_ns, discovery=True, max_seconds=280) as sim:
+        sim.set_bridge(*bridge.address)
+        sim.plug(B, name="Unanswered", port="1", location="13-1")
+        server = start(h, [B])[B]
+        device = device_of(h, server, "Unanswered")["device"]
+        assert bridge.ask("delay 60000") == "OK"
+        try:
+            began = time.monotonic()
+            assert h.command("zkuptpconnection", timeout=90)["connected"] == 0
+            print("PnxZkuptpConnection: %.1f s" % (time.monotonic() - began))
+            assert time.monotonic() - began < 15
+            mark = len(h.notifications())
+            ok(h.command("connect %s wait=0 action=1" % device))
+            # After Start the worker asks the driver for the port before any command.
+            wait_until(h, lambda: [n for n in h.notifications()[mark:] if n.get("phase") == START], 30)
+            assert h.command("help")["ok"]
+            began = time.monotonic()
+            ok(h.command("unregister", timeout=90))
+            print("PnxUnRegisterNotification: %.1f s" % (time.monotonic() - began))
+            assert time.monotonic() - began < 20
+            assert h.command("help")["ok"]
+            assert sim.commands(B, kind="connect") == []
+        finally:
+            bridge.ask("delay 0")
+        assert h.proc.poll() is None, h.stderr
 
 
 def test_unregister_and_unload_beside_a_spooler_hung_in_enum_printers(lan_ns, paths, monkeypatch):

@@ -188,11 +188,14 @@ def test_changes_are_reported_with_their_flags(sim, client):
     assert sorted(listed) == [D, MOVED]
     assert listed[MOVED]["handle"] == handles[A] and listed[MOVED]["host"] == "LAB-A2"
 
-    # Nothing differs any more: further replies are not reported.
+    # Nothing differs any more: the replies to two more searches are not reported ...
     seen = len(client.notifications())
-    time.sleep(2.2)
+    assert len(searched(sim, sim.mark(), 2)) >= 2
     sync(client)
     assert server_notes(client, since=seen) == []
+    # ... while the same look sees a change when there is one.
+    sim.identity(D, model="QZ-9200")
+    wait_notes(client, is_server(3, handles[D]), since=seen)
 
 
 def test_a_silent_server_is_swept_as_lost_and_found_again(sim, client):
@@ -274,15 +277,22 @@ def test_an_ini_list_is_read_at_each_search(sim, client, tmp_path):
         assert one_search(sim, client, broad, expected) == expected, broad
 
 
-@pytest.mark.parametrize("timer_ms,searches", [(500, 8), (1500, 4)])
-def test_searches_follow_the_timer_interval(sim, client, timer_ms, searches):
-    mark = sim.mark()
-    ok(client.command("start mode=1 timer=%d broad=0" % timer_ms))
-    times = searched(sim, mark, searches)
-    assert len(times) >= searches, times
-    gaps = sorted(b - a for a, b in zip(times, times[1:]))
-    median = gaps[len(gaps) // 2]
-    assert abs(median - timer_ms / 1000) < 0.15 * timer_ms / 1000 + 0.05, gaps
+def test_searches_follow_the_timer_interval(sim, client):
+    """The searches come a timer interval apart: never sooner, and the 1.5 s timer's gaps are
+    longer than the 0.5 s timer's by the difference of the two. What a loaded machine adds to
+    each gap is in both runs alike and drops out of that difference."""
+    medians = {}
+    for timer_ms, searches in ((500, 8), (1500, 4)):
+        if medians:
+            ok(client.command("end"))
+        mark = sim.mark()
+        ok(client.command("start mode=1 timer=%d broad=0" % timer_ms))
+        times = searched(sim, mark, searches)
+        assert len(times) >= searches, times
+        gaps = sorted(b - a for a, b in zip(times, times[1:]))
+        medians[timer_ms] = gaps[len(gaps) // 2]
+        assert medians[timer_ms] > 0.85 * timer_ms / 1000, gaps
+    assert abs(medians[1500] - medians[500] - 1.0) < 0.3, medians
 
 
 def test_timer_zero_searches_once(sim, client):
@@ -290,6 +300,11 @@ def test_timer_zero_searches_once(sim, client):
     ok(client.command("start mode=1 timer=0 broad=0"))
     time.sleep(2.5)
     assert len(limited_times(sim, mark)) == 1
+    # The same look sees the searches of a timer that runs.
+    ok(client.command("end"))
+    mark = sim.mark()
+    ok(client.command("start mode=1 timer=500 broad=0"))
+    assert len(searched(sim, mark, 3)) >= 3
 
 
 def test_end_and_suspend_stop_searching_and_resume_restarts(sim, client):

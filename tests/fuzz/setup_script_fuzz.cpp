@@ -5,7 +5,8 @@
 // character or a value past 32 bits), has its ampersands doubled and undoubled again (the value
 // back), and is joined below a folder: a part that is accepted stays at or below that folder
 // once Windows has resolved it (blanks and dots trimmed from each name, "." dropped, ".."
-// taken back one level).
+// taken back one level); a version text compares consistently, and the language entries fill
+// their fields within bounds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "fuzz_check.h"
 #include "ini_text.h"
 #include "path_helpers.h"
+#include "setup_settings.h"
+#include "version_info.h"
 #include "win/profile_stand_in.h"
 
 namespace {
@@ -127,20 +130,48 @@ void CheckJoin(const std::string& value) {
     }
 }
 
+// A version text: its suffix terminated; it compares equal to itself, and two texts compare
+// the opposite way round when swapped.
+void CheckVersion(const std::string& value, const std::string& previous) {
+    VersionParts parts{};
+    ParseVersionString(&parts, value.c_str());
+    CheckTerminated(parts.suffix);
+    Check(CompareVersionStrings(value.c_str(), value.c_str()) == 0);
+    int forward = CompareVersionStrings(value.c_str(), previous.c_str());
+    int backward = CompareVersionStrings(previous.c_str(), value.c_str());
+    Check((forward > 0) == (backward < 0) && (forward == 0) == (backward == 0));
+}
+
+// The [LANGUAGE] entries: the names taken from them stay within their 64-byte fields.
+void CheckLanguages() {
+    char defaultName[64], firstFolder[64], matchedFolder[64];
+    for (LANGID id : {LANGID(0x0409), LANGID(0x0411), LANGID(0x0C0A)}) {
+        std::memset(defaultName, 'x', sizeof defaultName);
+        MatchLanguageId(id, defaultName, firstFolder, matchedFolder, "x.ini");
+        CheckTerminated(defaultName);
+        CheckTerminated(firstFolder);
+        CheckTerminated(matchedFolder);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_ini::Load(reinterpret_cast<const char*>(data), size);
+    std::string previous;
     for (const std::string& section : Names(nullptr)) {
         for (const std::string& key : Names(section.c_str())) {
-            char value[1100] = "";
+            static char value[8192];
             GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value, sizeof value, "x.ini");
             CheckRead(section, key, value);
             CheckFields(value);
             CheckNumber(value);
             CheckAmpersands(value);
             CheckJoin(value);
+            CheckVersion(value, previous);
+            previous = value;
         }
     }
+    CheckLanguages();
     return 0;
 }

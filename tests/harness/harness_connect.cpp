@@ -9,6 +9,8 @@
 //   phasehook [phase=N] [stop=0|1] [start=STEP] [cancel=0|1] [renew=SERVER] [unregister=0|1] [unload=0|1]
 //                                                      what the window does inside the next
 //                                                      event of that phase (0: none)
+//   messagehook MSG [unregister=0|1] [unload=0|1]      the same inside the next PNXN_ message of
+//                                                      that name (PNXN_COMPLETE, PNXN_SERVER, ...)
 #include <windows.h>
 
 #include <cstdlib>
@@ -37,6 +39,8 @@ struct PhaseHook {
 };
 
 PhaseHook g_hook;
+std::string g_messageHook;  // name of the message whose next arrival runs g_messageTeardown
+PhaseHook g_messageTeardown;
 harness::Context* g_ctx = nullptr;
 
 uint64_t HandleArg(const harness::Args& args, const char* key, size_t index) {
@@ -135,9 +139,47 @@ bool SetPhaseHook(harness::Context& ctx, const harness::Args& args, harness::Jso
     return true;
 }
 
+bool SetMessageHook(harness::Context& ctx, const harness::Args& args, harness::JsonLine& out) {
+    g_ctx = &ctx;
+    g_messageHook = args.Get("msg", 0);
+    g_messageTeardown = PhaseHook{};
+    g_messageTeardown.unregister = args.GetInt("unregister", 99, 0) != 0;
+    g_messageTeardown.unload = args.GetInt("unload", 99, 0) != 0;
+    out.Add("msg", g_messageHook);
+    return !g_messageHook.empty();
+}
+
+// Unregisters and unloads from inside a handler, as a client tearing down there would.
+void Teardown(const PhaseHook& hook, harness::JsonLine& line) {
+    if (hook.unregister) {
+        auto fn = g_ctx->Bind<decltype(&PnxUnRegisterNotification)>(kOrdPnxUnRegisterNotification);
+        ULONGLONG began = GetTickCount64();
+        line.Add("unregister", fn ? fn(g_ctx->service) : -1);
+        line.Add("unregister_ms", static_cast<int>(GetTickCount64() - began));
+    }
+    if (hook.unload && g_ctx->library) {
+        // FreeLibrary while the library's code waits for this handler to return into it.
+        ULONGLONG began = GetTickCount64();
+        line.Add("unload", FreeLibrary(g_ctx->library) ? 1 : 0);
+        line.Add("unload_ms", static_cast<int>(GetTickCount64() - began));
+        g_ctx->library = nullptr;
+        g_ctx->service = nullptr;
+    }
+}
+
 }  // namespace
 
 namespace harness {
+
+void RunMessageHook(const char* name) {
+    if (!g_ctx || g_messageHook.empty() || g_messageHook != name) return;
+    PhaseHook hook = g_messageTeardown;
+    g_messageHook.clear();  // once
+    JsonLine line("hook");
+    line.Add("msg", name);
+    Teardown(hook, line);
+    Emit(line);
+}
 
 void RunPhaseHook(const ConnectEvent* event) {
     if (!g_ctx || !event || g_hook.phase == 0 || event->phase != g_hook.phase) return;
@@ -158,21 +200,7 @@ void RunPhaseHook(const ConnectEvent* event) {
         auto fn = g_ctx->Bind<decltype(&PnxRenewUsbDevices)>(kOrdPnxRenewUsbDevices);
         line.Add("renew", fn ? fn(g_ctx->service, reinterpret_cast<HPnxSv>(static_cast<uintptr_t>(hook.renewServer)), 2) : -1);
     }
-    if (hook.unregister) {
-        // Ends the library's service from inside the phase: the worker waits for this handler.
-        auto fn = g_ctx->Bind<decltype(&PnxUnRegisterNotification)>(kOrdPnxUnRegisterNotification);
-        ULONGLONG began = GetTickCount64();
-        line.Add("unregister", fn ? fn(g_ctx->service) : -1);
-        line.Add("unregister_ms", static_cast<int>(GetTickCount64() - began));
-    }
-    if (hook.unload && g_ctx->library) {
-        // FreeLibrary while the worker waits for this handler to return into the library.
-        ULONGLONG began = GetTickCount64();
-        line.Add("unload", FreeLibrary(g_ctx->library) ? 1 : 0);
-        line.Add("unload_ms", static_cast<int>(GetTickCount64() - began));
-        g_ctx->library = nullptr;
-        g_ctx->service = nullptr;
-    }
+    Teardown(hook, line);
     if (hook.start >= 0) {
         auto fn = g_ctx->Bind<decltype(&PnxConnectStart)>(kOrdPnxConnectStart);
         line.Add("start", fn ? fn(g_ctx->service, static_cast<uint16_t>(hook.start)) : -1);
@@ -189,4 +217,5 @@ HARNESS_COMMAND("connectstop", "connectstop", ConnectStop);
 HARNESS_COMMAND("connectcancel", "connectcancel", ConnectCancel);
 HARNESS_COMMAND("enumconnect", "enumconnect", EnumConnect);
 HARNESS_COMMAND("instanceids", "instanceids DEVICE", InstanceIds);
+HARNESS_COMMAND("messagehook", "messagehook MSG [unregister=0|1] [unload=0|1]", SetMessageHook);
 HARNESS_COMMAND("phasehook", "phasehook [phase=N] [stop=0|1] [start=STEP] [cancel=0|1] [renew=SERVER] [unregister=0|1] [unload=0|1]", SetPhaseHook);

@@ -254,6 +254,7 @@ LRESULT ReportNotification(Context& ctx, UINT message, WPARAM wParam, LPARAM lPa
         }
     }
     Emit(line);
+    RunMessageHook(MessageName(message));
     return answer;
 }
 

@@ -17,6 +17,8 @@ int ServerStatusNow(Context& ctx, HPnxSv server);
 
 // Runs what the "phasehook" command asked for inside a connect event (harness_connect.cpp).
 void RunPhaseHook(const ConnectEvent* event);
+// Runs the teardown asked by "messagehook" inside the message of that name, once.
+void RunMessageHook(const char* name);
 // Ends the harness: destroys the client window, which ends the message loop.
 void RequestQuit(Context& ctx);
 

@@ -61,4 +61,34 @@ TEST(ProgramsAfterInstall, OnlyAnApplicationWithAMonitorCountsAsOne) {
     }
 }
 
+// Cancel on a closing page after the install: with -x and a restart due, the setup folder goes
+// as the Restart page would have taken it; otherwise it stays.
+TEST(ProgramsAfterInstall, CancelAfterTheInstallTakesTheSetupFolderWhenAsked) {
+    std::string title = "QzSetupFolder" + std::to_string(GetCurrentProcessId());
+    std::string language = kLanguageIni;
+    language.replace(language.find("TITLE=Test Setup"), 16, "TITLE=" + title);
+    TestScript script("cancelx", language);
+    const struct {
+        bool deleteFolder, reboot, restartPage, gone;
+    } cases[] = {
+        {true, true, true, true},
+        {false, true, true, false},
+        {true, false, true, false},
+        {true, true, false, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.deleteFolder << t.reboot << t.restartPage);
+        script.Prepare(&g_setup);
+        std::string folder = SetupFolderOnWindowsDrive(g_setup);
+        ASSERT_NE(folder.find(title), std::string::npos);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        if (t.deleteFolder) g_setup.modeBits |= kModeDeleteSetupFolder;
+        g_setup.reboot = t.reboot ? 1 : 0;
+        g_setup.restartPage = t.restartPage ? 1 : 0;
+        EndAfterInstall(nullptr, &g_setup);
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES, t.gone);
+        RemoveDirectoryA(folder.c_str());
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sddl.h>
+#include <wow64.h>
 
 #include <set>
 #include <string>
@@ -18,21 +19,26 @@ namespace {
 
 constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
-// Four accounts: the installing user, another user with a profile, a user logged on elsewhere
-// (its hive does not load) and a service account that is no person.
+// A user named with characters that no code page has.
+const std::wstring kWideUser = L"qz\u0416\u5317";
+
+// Five accounts: the installing user, another user with a profile, a user logged on elsewhere
+// (its hive does not load), a service account that is no person and a user whose profile folder
+// the system names, after a name that no code page holds.
 class FakeUsers final : public AccountPlatform {
 public:
     explicit FakeUsers(std::string self) : self_(std::move(self)) { UseAccounts(this); }
     ~FakeUsers() override { UseAccounts(nullptr); }
     DWORD EnumUserNames(DWORD* resume, std::vector<std::wstring>& page) override {
-        page = {std::wstring(self_.begin(), self_.end()), L"qzother", L"qzbusy", L"qzservice"};
-        *resume = 4;
+        page = {std::wstring(self_.begin(), self_.end()), L"qzother", L"qzbusy", L"qzservice", kWideUser};
+        *resume = 5;
         return ERROR_SUCCESS;
     }
     bool LookupSid(const std::wstring& name, std::vector<BYTE>& sid) override {
         std::wstring text = name == L"qzservice" ? L"S-1-5-18"
                             : name == L"qzother" ? L"S-1-5-21-7-8-9-1001"
                             : name == L"qzbusy"  ? L"S-1-5-21-7-8-9-1002"
+                            : name == kWideUser  ? L"S-1-5-21-7-8-9-1003"
                                                  : L"S-1-5-21-7-8-9-1000";
         PSID made = nullptr;
         if (!ConvertStringSidToSidW(text.c_str(), &made)) return false;
@@ -40,7 +46,7 @@ public:
         LocalFree(made);
         return true;
     }
-    LONG LoadHive(const char* keyName, const char* file) override {
+    LONG LoadHive(const char* keyName, const wchar_t* file) override {
         loaded.insert(keyName);
         files.push_back(file);
         return std::string(keyName) == "S-1-5-21-7-8-9-1002" ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
@@ -50,7 +56,7 @@ public:
         return ERROR_SUCCESS;
     }
     std::set<std::string> loaded, unloaded;
-    std::vector<std::string> files;
+    std::vector<std::wstring> files;
 
 private:
     std::string self_;
@@ -95,12 +101,26 @@ TEST(RunOnce, TheRegistryStepWritesTheValuesOfEveryScope) {
     std::string program = "\"C:\\Qz" + tag + "\\QuelboZovu.exe\"";
     std::string other = "S-1-5-21-7-8-9-1001\\" + std::string(kRunOnce);
     CreateUninstallInfo(nullptr, &g_setup);
+    const std::wstring profile = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-7-8-9-1003";
+    const std::wstring image = L"%SystemDrive%\\Users\\" + kWideUser;
+    HKEY made = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, profile.c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | qz::SharedKeyView(HKEY_LOCAL_MACHINE), nullptr, &made, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(made, L"ProfileImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                   static_cast<DWORD>((image.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(made);
+    wchar_t windows[MAX_PATH] = L"";
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
 
     EXPECT_EQ(SetRegistryKey(nullptr, &g_setup), 1);
-    EXPECT_EQ(users.loaded, (std::set<std::string>{"S-1-5-21-7-8-9-1001", "S-1-5-21-7-8-9-1002"}));
-    EXPECT_EQ(users.unloaded, std::set<std::string>{"S-1-5-21-7-8-9-1001"});
-    ASSERT_FALSE(users.files.empty());
-    EXPECT_NE(users.files[0].find("\\qzother\\ntuser.dat"), std::string::npos) << users.files[0];
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, profile.c_str(), qz::SharedKeyView(HKEY_LOCAL_MACHINE), 0);
+    EXPECT_EQ(users.loaded, (std::set<std::string>{"S-1-5-21-7-8-9-1001", "S-1-5-21-7-8-9-1002", "S-1-5-21-7-8-9-1003"}));
+    EXPECT_EQ(users.unloaded, (std::set<std::string>{"S-1-5-21-7-8-9-1001", "S-1-5-21-7-8-9-1003"}));
+    ASSERT_EQ(users.files.size(), 3u);
+    EXPECT_NE(users.files[0].find(L"\\qzother\\ntuser.dat"), std::string::npos);
+    // The profile folder the system names for the SID, whatever its name holds.
+    EXPECT_EQ(users.files[2], std::wstring(windows, 2) + L"\\Users\\" + kWideUser + L"\\ntuser.dat");
     const struct {
         HKEY root;
         std::string key, name, text;
@@ -123,7 +143,7 @@ TEST(RunOnce, TheRegistryStepWritesTheValuesOfEveryScope) {
         std::string left = e.name == v + "machine" ? "changed" : "(none)";
         EXPECT_EQ(Value(e.root, e.key, e.name.c_str()), left) << e.name;
     }
-    RegDeleteTreeA(HKEY_USERS, "S-1-5-21-7-8-9-1001");
+    for (const char* sid : {"S-1-5-21-7-8-9-1001", "S-1-5-21-7-8-9-1003"}) RegDeleteTreeA(HKEY_USERS, sid);
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         for (const char* name : {"self", "machine", "afterShortOne"}) RegDeleteKeyValueA(root, kRunOnce, (v + name).c_str());
     }

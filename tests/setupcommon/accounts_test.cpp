@@ -37,7 +37,7 @@ public:
         LocalFree(made);
         return true;
     }
-    LONG LoadHive(const char*, const char*) override { return ERROR_SUCCESS; }
+    LONG LoadHive(const char*, const wchar_t*) override { return ERROR_SUCCESS; }
     LONG UnloadHive(const char*) override { return ERROR_SUCCESS; }
 
     int calls = 0;
@@ -83,6 +83,19 @@ TEST(LocalUsers, TheRealPrefixHasItsUser) {
     }
     EXPECT_TRUE(found) << self;
     LocalFree(users);
+}
+
+TEST(LocalUsers, ProfilePathsTakeTheWindowsFolderNotTheEnvironment) {
+    const struct {
+        const wchar_t* raw;
+        const wchar_t* expanded;
+    } cases[] = {
+        {L"%SystemDrive%\\Users\\qz\u0416", L"D:\\Users\\qz\u0416"},
+        {L"%systemroot%\\Profiles\\qz", L"D:\\Win\\Profiles\\qz"},
+        {L"E:\\Home\\qz", L"E:\\Home\\qz"},
+        {L"%UserName%\\qz", L"%UserName%\\qz"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandProfilePath(c.raw, L"D:\\Win"), c.expanded);
 }
 
 TEST(LocalUsers, SidTextAndPrivileges) {

@@ -139,6 +139,31 @@ TEST(ZkSetupDriver, InstallsChecksAndRemovesAPackage) {
     EXPECT_EQ(package.Run(kModeInstalledCheck), 12u);
 }
 
+// The service names its file in a folder whose name no code page holds: that file goes.
+TEST(ZkSetupDriver, RemovesTheFileItsServiceNamesWhateverThePathHolds) {
+    FakeDriverStore store;
+    TestPackage package;
+    ASSERT_EQ(package.Run(kModeInstall), 0u);
+    const std::wstring tag(package.tag.begin(), package.tag.end());
+    const std::wstring folder = std::wstring(package.dir.path().begin(), package.dir.path().end()) + L"\\\u0416\u5317";
+    const std::wstring file = folder + L"\\" + tag + L".sys";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    const std::wstring service = L"System\\CurrentControlSet\\Services\\" + tag;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, service.c_str(), L"ImagePath", REG_EXPAND_SZ, file.c_str(),
+                              static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    EXPECT_EQ(package.Run(kModeUninstall), 0u);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, service.c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, service.c_str());
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+    DeleteFileA(package.installedSys().c_str());
+}
+
 TEST(ComPorts, CopiesAtMostMax) {
     FakeDriverStore store;
     store.comPorts = {{"COM3", "Zkspe Driver (COM3)"}, {"COM4", "Modem (COM4)"}};

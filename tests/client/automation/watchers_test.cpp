@@ -94,7 +94,9 @@ TEST_F(Watchers, AStopReturnsOnlyOnceItsWatcherHasEnded) {
     } cases[] = {{"printers", &Tables::insidePrinters, StopPrinterWatch},
                  {"processes", &Tables::insideProcesses, StopProcessWatch}};
     for (const Case& c : cases) {
-        Tables::holdMs = 3000;  // a look that takes its time, beyond a stop that gives up after 2 s
+        // A look that takes its time, yet well inside the 3 s a stop waits before it gives up:
+        // a look as long as that bound raced the stop's own time-out on a loaded machine.
+        Tables::holdMs = 1000;
         ASSERT_TRUE(PumpUntil([&] { return c.inside->load() == 1; }, kEventWait)) << c.watcher;
         Tables::holdMs = 0;
         c.stop();

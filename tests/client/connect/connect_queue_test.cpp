@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "connect_queue.h"
+#include "connect_request.h"
+#include "lib_lock.h"
 #include "device_test_support.h"
 #include "pnxscapi.h"
 
@@ -327,6 +329,7 @@ TEST_F(ConnectQueueTest, AnUnregisterBesideAnUnansweringRequesterThreadReturns) 
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<HWND> window{nullptr};
     std::atomic<DWORD> threadId{0};
+    std::vector<uint16_t> phases;
     std::thread other([&] {
         Requester held;
         held.inside = [&](uint16_t phase) {
@@ -338,6 +341,7 @@ TEST_F(ConnectQueueTest, AnUnregisterBesideAnUnansweringRequesterThreadReturns) 
         window = held.window;
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        phases = held.Phases();
     });
     std::thread watchdog([done] {
         if (WaitForSingleObject(done, 100000) == WAIT_OBJECT_0) return;
@@ -348,15 +352,26 @@ TEST_F(ConnectQueueTest, AnUnregisterBesideAnUnansweringRequesterThreadReturns) 
     ASSERT_TRUE(PumpUntil([&] { return window.load() != nullptr; }, kEventWait));
     ASSERT_EQ(PnxConnectUsbDevice(service, window.load(), device, 1, kActionButton, nullptr, 0), 1);
     ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(entered, 0) == WAIT_OBJECT_0; }, kEventWait));
+    HANDLE worker = nullptr;
+    {
+        LibraryLock lock;
+        DuplicateHandle(GetCurrentProcess(), g_connectQueue.worker, GetCurrentProcess(), &worker, SYNCHRONIZE, FALSE, 0);
+    }
     server = nullptr;  // gone with the service
     EXPECT_EQ(PnxUnRegisterNotification(service), 1);
     SetEvent(done);
     watchdog.join();
+    // A registration right away shares nothing with the worker left behind: let go, that worker
+    // sends its unregistered requester nothing more and ends.
+    TakeQuitMessage();
+    service = PnxRegisterNotification(client.get(), nullptr);
+    ASSERT_NE(service, nullptr);
     SetEvent(release);
-    EXPECT_TRUE(PumpUntil([] { return !ConnectWorkerRuns(); }, kEventWait));
+    EXPECT_TRUE(PumpUntil([worker] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }, kEventWait));
     PostThreadMessageA(threadId.load(), WM_QUIT, 0, 0);
     other.join();
-    for (HANDLE h : {entered, release, done}) CloseHandle(h);
+    EXPECT_EQ(phases, (std::vector<uint16_t>{kPhaseStart}));
+    for (HANDLE h : {entered, release, done, worker}) CloseHandle(h);
 }
 
 }  // namespace

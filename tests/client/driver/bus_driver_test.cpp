@@ -108,6 +108,27 @@ protected:
     HWND logWindow_ = nullptr;
 };
 
+// A driver that does not answer: every call gives up within its bound, is cancelled (the
+// driver logs a call only as it answers it, and never answers these), and closing the driver
+// beside a call in flight does not wait for it; once the driver answers again, so do calls.
+TEST_F(BusDriver, ACallTheDriverLeavesUnansweredFailsAndIsCancelled) {
+    ASSERT_TRUE(bus_->Delay(30000));
+    uint32_t value = 0;
+    EXPECT_EQ(GetOwnershipInterface(&value), 0);
+    EXPECT_FALSE(ReadDriverConnection());
+    std::thread inFlight([] {
+        PortStatus status = {};
+        EXPECT_EQ(QueryPortStatus(kServer, kLocation, &status, false), 0);
+    });
+    CloseBusDriver();
+    inFlight.join();
+    EXPECT_TRUE(Calls().empty());
+    ASSERT_TRUE(bus_->Delay(0));
+    EXPECT_EQ(SetOwnershipInterface(7), 1);
+    EXPECT_EQ(GetOwnershipInterface(&value), 1);
+    EXPECT_EQ(value, 7u);
+}
+
 // --- The state wait ---
 
 TEST_F(BusDriver, StateWaitReachesTheWantedStateAndLogsTheCall) {

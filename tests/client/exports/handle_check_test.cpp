@@ -24,7 +24,7 @@ struct Handles {
     HPnxDv device;
 };
 
-enum class Checked { Service, Server, Device };
+enum class Checked { Service, Server, Device, ServiceAndDevice };
 
 struct GuardedExport {
     const char* name;
@@ -90,13 +90,13 @@ const GuardedExport kExports[] = {
     {"PnxDisconnectUsbDevice", Checked::Device,
      [](H h) { return Result(PnxDisconnectUsbDevice(h.service, h.requester, h.device, 1)); }},
     {"PnxSetAutoConnect", Checked::Device, [](H h) { return Result(PnxSetAutoConnect(h.service, h.device, 4)); }},
-    {"PnxGetUsbDeviceInfo", Checked::Device,
+    {"PnxGetUsbDeviceInfo", Checked::ServiceAndDevice,
      [](H h) {
          UsbDeviceInfo i = {};
          PropertyInfo p = {};
          return Result(PnxGetUsbDeviceInfo(h.service, h.device, &i, &p));
      }},
-    {"PnxGetHPnxSv", Checked::Device, [](H h) { return Result(PnxGetHPnxSv(h.service, h.device)); }},
+    {"PnxGetHPnxSv", Checked::ServiceAndDevice, [](H h) { return Result(PnxGetHPnxSv(h.service, h.device)); }},
     {"PnxSetUsbDeviceInfo", Checked::Device,
      [](H h) { PropertyInfo p = {}; return Result(PnxSetUsbDeviceInfo(h.service, h.device, &p)); }},
     {"PnxGetPrinterInfo", Checked::Device,
@@ -105,7 +105,7 @@ const GuardedExport kExports[] = {
          PrinterInfo* b = nullptr;
          return Result(PnxGetPrinterInfo(h.service, h.device, &n, &b, &s, 0));
      }},
-    {"PnxGetComPortInfo", Checked::Device,
+    {"PnxGetComPortInfo", Checked::ServiceAndDevice,
      [](H h) { ComPortInfo c = {}; return Result(PnxGetComPortInfo(h.service, h.device, &c)); }},
     {"PnxGetUsbDevicePath", Checked::Device,
      [](H h) { HKEY r = nullptr; char p[MAX_PATH]; return Result(PnxGetUsbDevicePath(h.service, h.device, &r, p)); }},
@@ -136,7 +136,8 @@ using HandleChecks = DeviceTest;
 
 TEST_F(HandleChecks, EveryExportRefusesNullAndStaleHandlesWithoutFollowingThem) {
     // A listed device on a listed server, so that the lookups walk real lists.
-    ASSERT_NE(Create(Named("Disk")), nullptr);
+    DeviceEntry* listed = Create(Named("Disk"));
+    ASSERT_NE(listed, nullptr);
     // Memory that is no entry: any pointer read from it is far outside the address space.
     alignas(16) unsigned char junk[512];
     std::memset(junk, 0xA5, sizeof junk);
@@ -158,13 +159,49 @@ TEST_F(HandleChecks, EveryExportRefusesNullAndStaleHandlesWithoutFollowingThem) 
             EXPECT_EQ(e.call({service, client.get(), staleServer, nullptr}), 0);
             break;
         case Checked::Device:
+        case Checked::ServiceAndDevice:
             EXPECT_EQ(e.call({service, client.get(), server, nullptr}), 0);
             EXPECT_EQ(e.call({service, client.get(), server, staleDevice}), 0);
+            if (e.checked == Checked::ServiceAndDevice) {
+                EXPECT_EQ(e.call({otherWindow, client.get(), server, listed}), 0);
+            }
             break;
         }
         EXPECT_EQ(std::memcmp(junk, before, sizeof junk), 0);
     }
     EXPECT_TRUE(IsWindow(service));
+}
+
+// 1 says something was written: a call with nowhere to write fails.
+TEST_F(HandleChecks, AnExportWithNoOutputAtAllFails) {
+    DeviceEntry* device = Create(Named("Disk"));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(PnxGetUsbDeviceInfo(service, device, nullptr, nullptr), 0);
+    EXPECT_EQ(PnxGetComPortInfo(service, device, nullptr), 0);
+    EXPECT_EQ(PnxGetPrinterInfo(service, device, nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(PnxGetPcAddress(service, server, nullptr, nullptr, nullptr), 0);
+    PropertyInfo property = {};
+    EXPECT_EQ(PnxGetUsbDeviceInfo(service, device, nullptr, &property), 1);
+    PnxFreeUsbDeviceInfo(service, nullptr, &property);
+}
+
+// An export's body may run while another thread deletes its device: the entry the check found
+// stays, marked removed, until the body is done, and goes then.
+TEST_F(HandleChecks, ADeviceDeletedWhileAnExportUsesItStaysUntilTheExportIsDone) {
+    DeviceEntry* device = Create(Named("Going"));
+    ASSERT_NE(device, nullptr);
+    {
+        DeviceUse use = ListedDevice(device);
+        ASSERT_TRUE(use);
+        {
+            LibraryLock lock;
+            ASSERT_TRUE(DeleteDeviceRowLocked(device->serverWindow, device));
+        }
+        EXPECT_TRUE(IsLiveEntry(device));
+        EXPECT_TRUE(device->removed);
+        EXPECT_FALSE(ListedDevice(device));
+    }
+    EXPECT_FALSE(IsLiveEntry(device));
 }
 
 struct LockedCheck {
@@ -186,7 +223,7 @@ TEST_F(HandleChecks, EachCheckWaitsForTheLibraryLock) {
     const struct { const char* name; std::function<bool()> check; } kChecks[] = {
         {"LiveService", [&] { return LiveService(service); }},
         {"ListedServer", [&] { return ListedServer(server); }},
-        {"ListedDevice", [&] { return ListedDevice(device); }},
+        {"ListedDevice", [&] { return static_cast<bool>(ListedDevice(device)); }},
     };
     for (const auto& c : kChecks) {
         SCOPED_TRACE(c.name);

@@ -47,6 +47,7 @@ TEST(SettingsLocationValues, TextsAndNumbersInBothKinds) {
         ASSERT_TRUE(location.WriteText(section, "Name", "abc def"));
         ASSERT_TRUE(location.WriteNumber(section, "Timer", 4294967295u));
         ASSERT_TRUE(location.WriteText(section, "Junk", "12x"));
+        ASSERT_TRUE(location.WriteText(section, "Big", "4294967296"));
         location.Flush();
         std::string text;
         uint32_t number = 0;
@@ -55,6 +56,7 @@ TEST(SettingsLocationValues, TextsAndNumbersInBothKinds) {
         EXPECT_TRUE(location.ReadNumber(section, "Timer", &number));
         EXPECT_EQ(number, 4294967295u);
         EXPECT_FALSE(location.ReadNumber(section, "Junk", &number));
+        EXPECT_FALSE(location.ReadNumber(section, "Big", &number));  // not its low 32 bits
         EXPECT_FALSE(location.ReadText(section, "Missing", &text));
         EXPECT_FALSE(location.ReadNumber(section, "Missing", &number));
         EXPECT_TRUE(location.Remove(section, "Name"));

@@ -146,6 +146,23 @@ TEST_F(SettingsStoreTest, IniStoreGivesEachDeviceItsOwnSection) {
     EXPECT_EQ(read.waitTimer, 0xFFFFFFFFu);
 }
 
+// Set, then cleared: the next start must not bring the old name back, and the other settings
+// stay readable.
+TEST_F(SettingsStoreTest, AFavoriteNameClearedStaysClearedInBothStores) {
+    for (const std::string& location : {scratch.location(), folder.File("cleared.ini")}) {
+        SCOPED_TRACE(location);
+        SettingsStore store = SettingsStoreFromLocation(location.c_str());
+        PropertyInfo written = SampleProperty(favorite);
+        ASSERT_TRUE(WriteDeviceProperties(&store, "F", &device.info, &written));
+        written.favoriteName = nullptr;
+        written.property = 0x0003;
+        ASSERT_TRUE(WriteDeviceProperties(&store, "F", &device.info, &written));
+        ASSERT_TRUE(ReadDeviceProperties(&store, "F", &device.info, &read));
+        EXPECT_EQ(read.favoriteName, nullptr);
+        EXPECT_EQ(read.property, 0x0003);
+    }
+}
+
 TEST_F(SettingsStoreTest, IniValuesThatAreNoNumberOfTheirWidthLeaveTheField) {
     std::string ini = folder.File("damaged.ini");
     SettingsStore store = SettingsStoreFromLocation(ini.c_str());

@@ -231,6 +231,11 @@ LSTATUS RegEnumKeyExA(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPSTR, LPDWORD, FILE
 LSTATUS RegEnumValueA(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS RegDeleteTreeA(HKEY, LPCSTR) { return ERROR_FILE_NOT_FOUND; }
 LSTATUS SHDeleteKeyA(HKEY, LPCSTR) { return ERROR_FILE_NOT_FOUND; }
+LSTATUS SHDeleteKeyW(HKEY, LPCWSTR) { return ERROR_FILE_NOT_FOUND; }
+LSTATUS RegQueryValueExW(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_FILE_NOT_FOUND; }
+LSTATUS RegEnumKeyExW(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, FILETIME*) { return ERROR_FILE_NOT_FOUND; }
+BOOL DeleteFileW(LPCWSTR) { return FALSE; }
+DWORD GetFileAttributesW(LPCWSTR) { return INVALID_FILE_ATTRIBUTES; }
 BOOL DeleteFileA(LPCSTR) { return FALSE; }
 BOOL CreateDirectoryA(LPCSTR, LPSECURITY_ATTRIBUTES) {
     g_lastError = ERROR_ACCESS_DENIED;
@@ -299,6 +304,7 @@ const std::string* Get(const std::string& path, const std::string& name, DWORD* 
 
 LSTATUS RegCloseKey(HKEY) { return ERROR_SUCCESS; }
 LSTATUS RegOpenKeyExA(HKEY root, LPCSTR key, DWORD, REGSAM, PHKEY out) { return OpenKey(root, key, out); }
+LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR key, DWORD, REGSAM, PHKEY out) { return OpenKey(root, Narrow(key).c_str(), out); }
 LSTATUS RegCreateKeyExA(HKEY root, LPCSTR key, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY out, LPDWORD) {
     return OpenKey(root, key, out);
 }
@@ -336,3 +342,6 @@ BOOL CloseServiceHandle(SC_HANDLE) { return TRUE; }
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(-1); }
 UINT GetSystemWindowsDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows", out, size); }
 UINT GetSystemDirectoryA(LPSTR out, UINT size) { return CopyOut("C:\\Windows\\System32", out, size); }
+DWORD GetFileVersionInfoSizeA(LPCSTR, LPDWORD) { return 0; }
+BOOL GetFileVersionInfoA(LPCSTR, DWORD, DWORD, LPVOID) { return FALSE; }
+BOOL VerQueryValueA(LPCVOID, LPCSTR, LPVOID*, UINT*) { return FALSE; }

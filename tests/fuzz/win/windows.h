@@ -124,6 +124,7 @@ inline int _strnicmp(const char* a, const char* b, size_t n) { return strncasecm
 inline int _wcsicmp(const wchar_t* a, const wchar_t* b) { return wcscasecmp(a, b); }
 inline int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) { return wcsncasecmp(a, b, n); }
 inline int lstrlenA(const char* s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
+inline int lstrcmpA(const char* a, const char* b) { return std::strcmp(a, b); }
 inline int lstrcmpiA(const char* a, const char* b) { return strcasecmp(a, b); }
 inline char* lstrcpynA(char* out, const char* in, int size) {
     if (size <= 0) return out;
@@ -184,6 +185,13 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
 HDC GetDC(HWND w);
 LSTATUS SHDeleteKeyA(HKEY root, LPCSTR key);
+LSTATUS SHDeleteKeyW(HKEY root, LPCWSTR key);
+LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR key, DWORD options, REGSAM access, PHKEY out);
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved, LPWSTR cls,
+                      LPDWORD clsSize, FILETIME* written);
+BOOL DeleteFileW(LPCWSTR path);
+DWORD GetFileAttributesW(LPCWSTR path);
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x400
 #define MB_ICONEXCLAMATION 0x30
 #define LAYOUT_RTL 0x1
@@ -200,3 +208,10 @@ BOOL CloseServiceHandle(SC_HANDLE service);
 HANDLE GetCurrentProcess();
 UINT GetSystemWindowsDirectoryA(LPSTR out, UINT size);
 UINT GetSystemDirectoryA(LPSTR out, UINT size);
+DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle);
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID data);
+BOOL VerQueryValueA(LPCVOID block, LPCSTR name, LPVOID* value, UINT* size);
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature, dwStrucVersion, dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS;
+    DWORD dwFileFlagsMask, dwFileFlags, dwFileOS, dwFileType, dwFileSubtype, dwFileDateMS, dwFileDateLS;
+};
