@@ -15,6 +15,7 @@
 #include "version_install.h"
 
 #include <commctrl.h>
+#include <win_handles.h>
 
 #include <cstring>
 #include <vector>
@@ -266,6 +267,21 @@ bool ScheduleReplacement(HWND page, const char* sourcePath, const char* destinat
     return true;
 }
 
+// The write to `path` failed with `error` only because the file is open elsewhere (a loaded
+// program file, a file held without sharing). Access denied is in use only when opening the
+// file for writing, sharing everything, is refused for sharing too: a file its rights protect
+// stays a failure.
+bool DestinationInUse(const char* path, DWORD error) {
+    auto sharing = [](DWORD e) {
+        return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION || e == ERROR_USER_MAPPED_FILE;
+    };
+    if (sharing(error)) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    qz::FileHandle probe(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !probe && sharing(GetLastError());
+}
+
 // The source of every entry of one list that names a single file is there, and both its
 // folders can be made into paths; logs each that is not.
 bool ListSourcesThere(const ApplicationRecord& r, const char* ini, const std::string& section, const char* keyFormat) {
@@ -365,6 +381,13 @@ int CopyFileLogged(HWND page, const char* source, const char* destination, DWORD
         return 0;
     }
     DWORD error = GetLastError();
+    if (DestinationInUse(destination, error) && GetFileAttributesA(source) != INVALID_FILE_ATTRIBUTES) {
+        LogPrintf("    --> In use (0x%08lx): replaced at restart", static_cast<unsigned long>(error));
+        FileLogPrintf("    --> In use (0x%08lx): replaced at restart", static_cast<unsigned long>(error));
+        if (!ScheduleReplacement(page, source, destination)) return 1;
+        *copied = true;
+        return 0;
+    }
     LogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
     FileLogPrintf("    --> Copy Error(0x%08lx)", static_cast<unsigned long>(error));
     // A source missing from the setup folder fails as well: the install would lack the file.
@@ -405,9 +428,13 @@ int InstallVersionedFile(HWND page, const char* fileName, const char* sourcePath
     LogPrintf("    Src Directory: %s", sourceFolder.c_str());
     LogPrintf("    Src/Dest File Name: %s", fileName);
     LogPrintf("    Flag: 0x%08lx", static_cast<unsigned long>(flags));
+    // A destination held open cannot be kept, nor is it written now: the service reports it in use.
     if (!KeepBeforeWriting(destinationPath)) {
-        ReportFileError(page, "Install Error", GetLastError());
-        return 0;
+        DWORD error = GetLastError();
+        if (!DestinationInUse(destinationPath, error)) {
+            ReportFileError(page, "Install Error", error);
+            return 0;
+        }
     }
     DWORD result = VersionInstaller().InstallFile(flags, fileName, fileName, sourceFolder.c_str(), appFolder.c_str(),
                                                   current, temp, &tempLength);

@@ -57,7 +57,9 @@ bool KeepBeforeWriting(const char* path) {
     std::string copy;
     if (MakeFolder()) copy = g_kept.folder + "\\kept" + std::to_string(g_kept.files.size());
     if (copy.empty() || !CopyFileA(path, copy.c_str(), FALSE)) {
-        LogPrintf("  Not kept: %s (0x%08lx)", path, GetLastError());
+        DWORD error = GetLastError();
+        LogPrintf("  Not kept: %s (0x%08lx)", path, error);
+        SetLastError(error);  // the caller tells a file in use from one that cannot be read
         return false;
     }
     g_kept.files.push_back({path, copy});

@@ -30,7 +30,7 @@ declare -A sources=(
   [uninstall_list]="$root/setupcommon/recorded_registry.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
   [settings]=""
   [client_settings]="$root/client/discovery/broadcast_text.cpp $root/client/service/old_rwp_level.cpp $root/utility/app/settings/column_settings.cpp"
-  [command_line]="$here/command_line_setup_check.cpp $root/uninstall/command_line.cpp $root/utility/app/start/command_line.cpp $root/setup/setup_settings.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $here/win/install_tools_stand_in.cpp"
+  [command_line]="$here/command_line_setup_check.cpp $root/uninstall/command_line.cpp $root/utility/app/command_line.cpp $root/setup/setup_settings.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $here/win/install_tools_stand_in.cpp"
 )
 # Targets of the install tools' code, which is written against windows.h: they build with the
 # stand-ins of tests/fuzz/win (an INI in memory, failing registry and file calls).

@@ -13,6 +13,7 @@
 
 #include <objbase.h>
 #include <shlobj.h>
+#include <win_handles.h>
 
 #include <vector>
 
@@ -277,6 +278,58 @@ TEST_F(FileCopy, InUseFilesAndProtection) {
         EXPECT_EQ(ReadFileText(copy), "ver.dll");
     }
     EXPECT_EQ(InstallVersionedFile(nullptr, nullptr, source.c_str(), destination.c_str(), 0, ""), 0);
+}
+
+// A destination open elsewhere without sharing is replaced at restart, plain or versioned; a
+// destination that cannot be written for another reason still fails.
+TEST_F(FileCopy, AHeldDestinationIsReplacedAtRestart) {
+    struct Case { const char* what; bool held; bool folder; bool versioned; int result; bool scheduled; } cases[] = {
+        {"plain held", true, false, false, 0, true},
+        {"plain free", false, false, false, 0, false},
+        {"plain onto a folder", false, true, false, 1, false},
+        {"versioned held", true, false, true, 2, true},
+    };
+    std::string source = script_ / "bin\\readme.txt";
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    int scheduledCount = 0;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        std::string destination = script_ / (std::string("held_") + t.what);
+        if (t.folder) CreateDirectoryA(destination.c_str(), nullptr);
+        else WriteFileText(destination, "installed");
+        qz::FileHandle hold(t.held ? CreateFileA(destination.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                   : INVALID_HANDLE_VALUE);
+        ASSERT_EQ(static_cast<bool>(hold), t.held);
+        FakeVersionInstall versions;
+        versions.inUse = false;
+        versions.installAnswer = t.held ? VIF_SHARINGVIOLATION | VIF_CANNOTDELETE : 0;
+        g_setup.reboot = 0;
+        bool copied = false;
+        int result = t.versioned ? InstallVersionedFile(nullptr, "readme.txt", source.c_str(), destination.c_str(),
+                                                        kProtectForce, "Held")
+                                 : CopyFileLogged(nullptr, source.c_str(), destination.c_str(),
+                                                  FILE_ATTRIBUTE_NORMAL, &copied);
+        EXPECT_EQ(result, t.result);
+        EXPECT_EQ(g_setup.reboot, t.scheduled ? 1u : 0u);
+        if (!t.versioned) {
+            EXPECT_EQ(copied, t.result == 0);
+        }
+        hold.reset();
+        if (!t.scheduled) {
+            EXPECT_TRUE(versions.moves.empty());
+            if (!t.folder) {
+                EXPECT_EQ(ReadFileText(destination), "readme.txt");
+            }
+            continue;
+        }
+        std::string copy = std::string(windows) + "\\~pricx" + std::to_string(scheduledCount++) + ".qmt";
+        ASSERT_EQ(versions.moves.size(), 1u);
+        EXPECT_EQ(versions.moves[0], copy + ">" + destination);
+        EXPECT_EQ(ReadFileText(copy), "readme.txt");
+        EXPECT_EQ(ReadFileText(destination), "installed") << "left in place until the restart";
+    }
 }
 
 TEST(FileEntries, ParseFieldsAndModes) {
