@@ -6,12 +6,11 @@
 #include "os_info.h"
 #include "os_ini_key.h"
 #include "path_helpers.h"
+#include "path_macros.h"
 #include "script_text.h"
 #include "setup_log.h"
 
-#include <shlobj.h>
 #include <shlwapi.h>
-#include <winspool.h>
 
 #include <cstdio>
 #include <cstring>
@@ -66,69 +65,6 @@ void FillRecord(SetupContext* c, ApplicationRecord* r, int n, const std::string&
     LogPrintf("  Install: %s", r->subFolder);
 }
 
-bool SpecialFolder(int csidl, std::string& out) {
-    LPITEMIDLIST list = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
-    char path[MAX_PATH] = "";
-    bool ok = SHGetPathFromIDListA(list, path) != FALSE;
-    CoTaskMemFree(list);
-    out = path;
-    return ok;
-}
-
-std::string PrinterEnvironment() {
-    if (g_setup.osFlags & kOsFlag64Bit) return "Windows x64";
-    return g_setup.osCode < 4 ? "Windows 4.0" : "Windows NT x86";
-}
-
-bool StartsWithNoCase(const char* text, const char* head) { return _strnicmp(text, head, strlen(head)) == 0; }
-
-bool MacroFolder(const char* spec, const std::string& base, std::string& folder, size_t& macroLength) {
-    char buffer[MAX_PATH] = "";
-    static const char* const kHeads[] = {"@WIN", "@SYS", "@LAN", "@CDRIVE", "@APPDATA", "@PRINT", "@PROCESSOR", "@PFCOMMON"};
-    for (int i = 0; i < 8; ++i) {
-        if (!StartsWithNoCase(spec, kHeads[i])) continue;
-        macroLength = strlen(kHeads[i]);
-        DWORD needed = 0;
-        switch (i) {
-        case 0: GetWindowsFolder(buffer, sizeof buffer); folder = buffer; break;
-        case 1: GetSystemDirectoryA(buffer, sizeof buffer); folder = buffer; break;
-        case 2: folder = JoinFolder(base, g_setup.language); break;
-        case 3: GetWindowsFolder(buffer, sizeof buffer); folder = std::string(buffer).substr(0, 3); break;
-        case 4: SpecialFolder(CSIDL_COMMON_APPDATA, folder); break;
-        case 5:
-            GetPrinterDriverDirectoryA(nullptr, const_cast<char*>(PrinterEnvironment().c_str()), 1,
-                                       reinterpret_cast<BYTE*>(buffer), sizeof buffer, &needed);
-            folder = buffer;
-            break;
-        case 6:
-            GetPrintProcessorDirectoryA(nullptr, const_cast<char*>(PrinterEnvironment().c_str()), 1,
-                                        reinterpret_cast<BYTE*>(buffer), sizeof buffer, &needed);
-            folder = buffer;
-            break;
-        default: SpecialFolder(CSIDL_PROGRAM_FILES_COMMON, folder); break;
-        }
-        return true;
-    }
-    return false;
-}
-
-// Cuts the last component of base (working on wide characters so that a double-byte
-// character's second byte is never taken for a backslash).
-std::string ParentFolder(const std::string& base) {
-    std::wstring wide = OemToWide(base.c_str());
-    size_t cut = wide.find_last_of(L'\\');
-    if (cut == std::wstring::npos) return base;
-    return WideToOem(wide.substr(0, cut));
-}
-
-// A path that would leave its base: a drive, device or network path, or a ".." part that the
-// two leading levels did not take (Windows would resolve it above the base).
-bool LeavesItsBase(const char* spec) {
-    std::string joined;
-    return !JoinBelowFolder("C:\\", spec, joined);
-}
-
 // A whole-name entry (any case), or with byWildcard a pattern entry such as "*.*".
 bool NameMatches(const std::string& field, const char* name, bool byWildcard) {
     bool pattern = field.find_first_of("*?") != std::string::npos;
@@ -161,15 +97,6 @@ bool FindListEntry(const char* ini, const std::string& section, const char* name
 }
 
 }  // namespace
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-    std::string result = folder;
-    size_t start = 0;
-    while (start < name.size() && name[start] == '\\') ++start;
-    if (start >= name.size()) return result;
-    if (!result.empty() && result.back() != '\\') result += '\\';
-    return result + name.substr(start);
-}
 
 int ReadApplicationInfo(SetupContext* c) {
     int last = -1;
@@ -224,32 +151,6 @@ void FreeApplicationInfo(SetupContext* c) {
     delete[] c->applications;
     c->applications = nullptr;
     c->applicationCount = 0;
-}
-
-int ExpandPathMacro(const char* spec, const char* baseFolder, char* out, size_t outSize, int useGivenBase) {
-    if (!spec || !out || outSize == 0) return 0;
-    if (useGivenBase && !baseFolder) return 0;
-    std::string base = useGivenBase ? baseFolder : g_setup.workFolder;
-    for (int level = 0; level < 2 && strncmp(spec, "..", 2) == 0; ++level) {
-        base = ParentFolder(base);
-        spec += strlen(spec) >= 3 ? 3 : strlen(spec);
-    }
-    if (LeavesItsBase(spec)) return 0;
-    // The language folder joins the base wherever "@LAN" stands: it must stay below it too.
-    std::string language;
-    if (StrStrIA(spec, "@LAN") && !JoinBelowFolder(base, g_setup.language, language)) return 0;
-    std::string folder;
-    size_t macroLength = 0;
-    if (MacroFolder(spec, base, folder, macroLength)) {
-        folder = JoinFolder(folder, spec + macroLength);
-    } else if (const char* lan = strstr(spec, "@LAN")) {
-        folder = JoinFolder(JoinFolder(JoinFolder(base, std::string(spec, lan)), g_setup.language), lan + 4);
-    } else {
-        folder = JoinFolder(base, spec);
-    }
-    if (folder.size() >= outSize) return 0;
-    memcpy(out, folder.c_str(), folder.size() + 1);
-    return 1;
 }
 
 int GetInstalledFilePath(const char* fileName, const char* application, const char* osWord, const char* baseFolder,

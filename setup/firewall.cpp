@@ -5,13 +5,13 @@
 #include "message_box.h"
 #include "os_info.h"
 #include "resource.h"
+#include "script_numbers.h"
 #include "script_text.h"
 #include "setup_helper_library.h"
 #include "setup_log.h"
 
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -53,6 +53,13 @@ bool FirewallApplies(const SetupContext* c) {
 }
 
 int ProtocolOf(const std::string& text) { return _stricmp(text.c_str(), "UDP") == 0 ? kFirewallUdp : kFirewallOtherProtocol; }
+
+// A port that is no number from 1 to 65535 names no rule: the entry is logged and left out.
+bool ParsePort(const std::string& text, uint16_t* port) {
+    if (ParseFirewallPort(text, port)) return true;
+    LogPrintf("  Port refused : %s", text.c_str());
+    return false;
+}
 
 void Report(BOOL ok) {
     if (!ok) LogPrintf("    --> False.");
@@ -109,7 +116,8 @@ void RemoveEarlierRules(const SetupContext* c, const ApplicationRecord& r, const
         Report(f.removeApp(path.c_str()));
     }
     for (const std::string& entry : List(list, "ICF", "DELPORT_%03d")) {
-        int port = atoi(FieldOf(entry, 0).c_str());
+        uint16_t port = 0;
+        if (!ParsePort(FieldOf(entry, 0), &port)) continue;
         int protocol = ProtocolOf(FieldOf(entry, 1));
         LogPrintf("  DeletePort : %x, Protocol : %d", port, protocol);
         Report(f.removePort(protocol, port));
@@ -163,7 +171,8 @@ void RemoveScriptRules(const SetupContext* c, const ApplicationRecord& r, const 
         for (const std::string& entry : List(ini, icf, "DELPORT_%03d")) {
             std::string value = FieldOf(entry, 0) + ";" + FieldOf(entry, 1);
             if (!IsRecorded(list, "DELPORT_%03d", value)) continue;
-            int port = atoi(FieldOf(entry, 0).c_str());
+            uint16_t port = 0;
+            if (!ParsePort(FieldOf(entry, 0), &port)) continue;
             LogPrintf("  DeletePort : %x, Protocol : %d", port, ProtocolOf(FieldOf(entry, 1)));
             Report(f.removePort(ProtocolOf(FieldOf(entry, 1)), port));
         }
@@ -191,7 +200,8 @@ void AddRules(const SetupContext* c, const ApplicationRecord& r, const FirewallC
         for (const std::string& entry : List(ini, icf, newRules ? "ADDPORT2_%03d" : "ADDPORT_%03d")) {
             std::vector<std::string> fields = SplitFields(entry);
             fields.resize(3);
-            int port = atoi(fields[0].c_str());
+            uint16_t port = 0;
+            if (!ParsePort(fields[0], &port)) continue;
             int protocol = ProtocolOf(fields[1]);
             const std::string& name = fields[2];
             LogPrintf(newRules ? "  AddPort2 : Name = %s, Port = %x, Protocol : %d" : "  AddPort : Name = %s, Port = %x, Protocol : %d",

@@ -16,7 +16,10 @@
 #include "uninstall_records.h"
 #include "version_info.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -234,7 +237,10 @@ FrameworkVersion ParseFrameworkVersion(const std::string& text) {
     std::vector<std::string> parts = SplitFields(text, '.');
     FrameworkVersion v{};
     int* fields[] = {&v.major, &v.minor, &v.build};
-    for (size_t i = 0; i < 3 && i < parts.size(); ++i) *fields[i] = atoi(parts[i].c_str());
+    // strtol, unlike atoi, is defined past the range: such a part counts as the largest number.
+    for (size_t i = 0; i < 3 && i < parts.size(); ++i) {
+        *fields[i] = static_cast<int>(std::clamp<long>(strtol(parts[i].c_str(), nullptr, 10), INT_MIN, INT_MAX));
+    }
     v.installed = true;
     return v;
 }

@@ -5,6 +5,7 @@
 #include "os_info.h"
 #include "registry_roots.h"
 #include "registry_value.h"
+#include "script_numbers.h"
 #include "script_text.h"
 #include "setup_log.h"
 
@@ -108,17 +109,6 @@ DWORD ScriptValueType(const char* word) {
     if (ContainsNoCase(word, "EXPAND")) return REG_EXPAND_SZ;
     if (ContainsNoCase(word, "SZ")) return REG_SZ;
     return REG_NONE;
-}
-
-std::string ParseBinaryData(const char* data) {
-    std::string text = data ? data : "";
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = text.substr(2);
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        std::string piece = text.substr(i, 2);
-        bytes.push_back(static_cast<char>(strtoul(piece.c_str(), nullptr, 10) & 0xFF));
-    }
-    return bytes;
 }
 
 std::string StringValueBytes(const std::string& text, DWORD type) {

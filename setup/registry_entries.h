@@ -13,8 +13,6 @@ HKEY ScriptRegistryRoot(const char* word);
 // REG_DWORD, REG_BINARY, REG_MULTI_SZ, REG_EXPAND_SZ or REG_SZ by the word inside the text;
 // REG_NONE when none is there.
 DWORD ScriptValueType(const char* word);
-// The bytes of BINARY data: an optional "0x", then pieces of two decimal digits.
-std::string ParseBinaryData(const char* data);
 // The data of a string value as stored: the text with its zero (two for REG_MULTI_SZ).
 std::string StringValueBytes(const std::string& text, DWORD type);
 void ExpandRegistryPath(const ApplicationRecord* record, const char* data, char* out, size_t size, bool fullPath);

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks that docs/architecture.md stays true to the tree: it names every top folder as
-`folder/`, every folder of the utility as `utility/folder/` and every folder of tests/ two deep
-as `tests/folder/` (but for those that mirror a deliverable's folder of the same name), and its
-picture of the client library's layers stacks them in the order the build gives (each
-"upper --> lower" line of the picture, lowest first).
+`folder/`, every folder of the utility and of its program as `utility/folder/` and
+`utility/app/folder/`, and every folder of tests/ two deep as `tests/folder/` (but for those
+that mirror a deliverable's folder of the same name), and its picture of the client library's
+layers stacks them in the order the build gives (each "upper --> lower" line of the picture,
+lowest first).
 Usage: check_architecture_doc.py SOURCE_DIR LAYER...   (as client/CMakeLists.txt lists them)"""
 
 import os
@@ -36,7 +37,8 @@ def main(root, layers):
                      if os.path.isdir(os.path.join(root, d)) and not d.startswith(".")
                      and d not in skip and not d.startswith("__"))
     utility = os.path.join(root, "utility")
-    folders += sorted("utility/" + d for d in os.listdir(utility) if os.path.isdir(os.path.join(utility, d)))
+    folders += ["utility/" + d for d in subfolders(utility)]
+    folders += ["utility/app/" + d for d in subfolders(os.path.join(utility, "app"))]
     folders += test_folders(root)
     missing = [d for d in folders if "`%s/`" % d not in text]
     for d in missing:

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks that a deliverable's includes run one way: a file includes only headers of its own
-folder or of the folders before it (a folder counts with the folders below it). Headers are
+folder or of the folders before it (a folder counts with the folders below it, unless those are
+listed as layers of their own, "app" before "app/views": then each has its place). Headers are
 included by bare name through include directories, so each name is looked up in the folder that
 holds it; names found in none of the deliverable's folders (system, common/) are not checked.
 The top folder comes first, then the layers as given, and the client library's own DLL files
@@ -13,7 +14,7 @@ other's header. A circle (a on b, b on a, or longer) means neither can be read, 
 without the other; the few loops that are the right shape are listed in ALLOWED_CIRCLES with
 their reason.
 Usage: check_layers.py [--circles] DIR LAYER...   (lowest first: client/CMakeLists.txt lists the
-library's; the utility's are toolkit, then the program app)"""
+library's, tests/utility/CMakeLists.txt the utility's)"""
 
 import os
 import re
@@ -28,16 +29,36 @@ ALLOWED_CIRCLES = {
 }
 
 
-def files_of(client, layer):
-    """The sources of a layer as paths below it; the top folder "." holds only its own files."""
+def files_of(client, layer, layers=()):
+    """The sources of a layer as paths below it; the top folder "." holds only its own files, and
+    a folder whose subfolders are layers of their own holds only what is outside them."""
     folder = os.path.join(client, layer)
     if layer == ".":
         return sorted(f for f in os.listdir(folder)
                       if f.endswith((".h", ".cpp")) and os.path.isfile(os.path.join(folder, f)))
     found = []
-    for here, _, names in os.walk(folder):
+    for here, subfolders, names in os.walk(folder):
+        subfolders[:] = [d for d in subfolders if posix(os.path.join(layer, os.path.relpath(here, folder), d)) not in layers]
         found += [os.path.relpath(os.path.join(here, f), folder) for f in names if f.endswith((".h", ".cpp"))]
     return sorted(found)
+
+
+def posix(path):
+    return os.path.normpath(path).replace(os.sep, "/")
+
+
+def unlisted_folders(client, layers):
+    """The folders with sources that have no place in the order: those of the top folder, and
+    those beside a subfolder that is a layer of its own (a script folder has no sources)."""
+    parents = ["."] + [layer for layer in layers if any(other.startswith(layer + "/") for other in layers)]
+    unlisted = []
+    for parent in parents:
+        here = os.path.join(client, parent)
+        for name in sorted(os.listdir(here)):
+            folder = posix(os.path.join(parent, name))
+            if os.path.isdir(os.path.join(here, name)) and folder not in layers and files_of(client, folder):
+                unlisted.append(folder)
+    return unlisted
 
 
 def circles(edges):
@@ -78,8 +99,8 @@ def check_circles(client, layers):
     number printed."""
     node_of_header, sources = {}, {}
     for layer in layers:
-        for path in files_of(client, layer):
-            node = os.path.normpath(os.path.join(layer, os.path.splitext(path)[0])).replace(os.sep, "/")
+        for path in files_of(client, layer, layers):
+            node = posix(os.path.join(layer, os.path.splitext(path)[0]))
             sources.setdefault(node, []).append(os.path.join(client, layer, path))
             if path.endswith(".h"):
                 node_of_header[os.path.basename(path)] = node
@@ -104,17 +125,15 @@ def check_circles(client, layers):
 
 
 def main(client, layers, with_circles=False):
-    layers = ["."] + layers
+    layers = ["."] + [posix(layer) for layer in layers]
     missing = [layer for layer in layers if not os.path.isdir(os.path.join(client, layer))]
-    # A folder without sources (a script folder) has no place in the order.
-    folders = [f for f in os.listdir(client) if os.path.isdir(os.path.join(client, f)) and files_of(client, f)]
-    unlisted = sorted(set(folders) - set(layers))
+    unlisted = unlisted_folders(client, layers)
     if missing or unlisted:
         print("layers without a folder: %s; folders not in the order: %s" % (missing, unlisted))
         return 1
     home = {}  # header name -> rank of its folder
     for rank, layer in enumerate(layers):
-        for path in files_of(client, layer):
+        for path in files_of(client, layer, layers):
             name = os.path.basename(path)
             if name.endswith(".h"):
                 if name in home:
@@ -123,7 +142,7 @@ def main(client, layers, with_circles=False):
                 home[name] = rank
     faults = 0
     for rank, layer in enumerate(layers):
-        for name in files_of(client, layer):
+        for name in files_of(client, layer, layers):
             own = len(layers) if layer == "." and name in DLL_FILES else rank
             with open(os.path.join(client, layer, name), encoding="utf-8") as f:
                 text = f.read()

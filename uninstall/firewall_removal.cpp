@@ -2,11 +2,10 @@
 
 #include "driver_use_count.h"
 #include "os_info.h"
+#include "script_numbers.h"
 #include "script_text.h"
 #include "setup_helper_library.h"
 #include "setup_log.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -53,7 +52,8 @@ int RemoveFirewallEntries(HWND /*page*/, UninstallContext* c) {
             Report(removePolicy(name.c_str()));
         }
         for (const std::string& entry : ReadIniList(c->listIni, icf, "DELPORT2_%03d", kListChars)) {
-            if (KeepsPort(atoi(FieldOf(entry, 1).c_str()))) continue;
+            uint16_t port = 0;
+            if (ParseFirewallPort(FieldOf(entry, 1), &port) && KeepsPort(port)) continue;
             std::string name = FieldOf(entry, 0);
             LogPrintf("  DeletePort2 : %s", name.c_str());
             Report(removePolicy(name.c_str()));
@@ -64,7 +64,9 @@ int RemoveFirewallEntries(HWND /*page*/, UninstallContext* c) {
         Report(removeApp(path.c_str()));
     }
     for (const std::string& entry : ReadIniList(c->listIni, icf, "DELPORT_%03d", kListChars)) {
-        int port = atoi(FieldOf(entry, 0).c_str());
+        // A recorded port that is no number from 1 to 65535 names no rule to remove.
+        uint16_t port = 0;
+        if (!ParseFirewallPort(FieldOf(entry, 0), &port)) continue;
         int protocol = _stricmp(FieldOf(entry, 1).c_str(), "UDP") == 0 ? kUdp : kOtherProtocol;
         if (KeepsPort(port)) continue;
         LogPrintf("  DeletePort : %x, Protocol : %d", port, protocol);

@@ -1,5 +1,6 @@
 #include "broadcast_list.h"
 #include "broadcast_state.h"
+#include "broadcast_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,33 +28,6 @@ std::string EntryName(size_t index) {
     return name;
 }
 
-// The INI stores addresses as eight hexadecimal digits; anything else is no address.
-bool ReadHexAddress(const char* text, uint32_t* value) {
-    size_t length = std::strlen(text);
-    if (length == 0 || length > 8) return false;
-    uint32_t result = 0;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (digit < 0) return false;
-        result = result * 16 + static_cast<uint32_t>(digit);
-    }
-    *value = result;
-    return true;
-}
-
-// A decimal count; text that is not a plain number counts as 0.
-size_t ReadCount(const char* text) {
-    size_t count = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return 0;
-        count = count * 10 + static_cast<size_t>(*p - '0');
-        if (count > kMaxBroadcastAddresses) return kMaxBroadcastAddresses;
-    }
-    return count;
-}
-
 qz::SettingsLocation CurrentStore() {
     LibraryLock lock;
     return g_broadcast.store;
@@ -63,7 +37,8 @@ qz::SettingsLocation CurrentStore() {
 // place in `found` stays unset. Gives the number of entries looked at.
 size_t ReadIniList(const qz::SettingsLocation& store, size_t limit, std::vector<std::pair<size_t, uint32_t>>& found) {
     std::string text;
-    size_t count = store.ReadText(kBroadcastIniSection, kCountName, &text) ? ReadCount(text.c_str()) : 0;
+    size_t count = 0;
+    if (store.ReadText(kBroadcastIniSection, kCountName, &text)) count = ReadBroadcastCount(text.c_str(), kMaxBroadcastAddresses);
     if (count > limit) count = limit;
     for (size_t i = 0; i < count; ++i) {
         uint32_t value;

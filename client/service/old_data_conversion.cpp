@@ -12,6 +12,7 @@
 #include "text_util.h"
 #include "broadcast_list.h"
 #include "lib_state.h"
+#include "old_rwp_level.h"
 #include "pnxscapi.h"
 #include "checked_registry.h"
 #include "server_entry.h"
@@ -75,18 +76,6 @@ void CopyOldBroadcastList(const RegLocation& old, const RegLocation& current) {
     WriteRegistryDword(to.get(), kUdpCount, count);
     size_t copies = count < kMaxBroadcastCopy ? count : kMaxBroadcastCopy;
     for (size_t i = 0; i < copies; ++i) CopyDword(from.get(), to.get(), UdpName(i).c_str());
-}
-
-// "major.minor.build" to the server's protocol level.
-uint16_t OldRwpLevel(const std::string& version) {
-    unsigned major = 0;
-    unsigned minor = 0;
-    if (std::sscanf(version.c_str(), "%u.%u", &major, &minor) == 2 && major == 2) {
-        if (minor <= 1) return 1;
-        if (minor == 2) return 2;
-        if (minor == 3) return 3;
-    }
-    return 4;
 }
 
 template <size_t N>

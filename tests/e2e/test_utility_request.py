@@ -477,15 +477,19 @@ def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog
                              stderr=subprocess.DEVNULL)
     time.sleep(3)  # the watcher polls
     asker.drain()
+    first_sent = time.monotonic()
     for _ in range(150):
         asker.send(build(SRU["REQUEST"], **record))
         time.sleep(0.02)
     answers = []
+    last_answered = first_sent
     try:
         while len(answers) < 300:
             answers.append(asker.received.get(timeout=10)[2])
+            last_answered = time.monotonic()
     except queue.Empty:
         pass
+    window_ms = (last_answered - first_sent) * 1000
     out = watch.communicate(timeout=120)[0].decode("utf-8", "replace")
     figures = json.loads([line for line in out.splitlines() if line.startswith("{")][-1])
     seconds = [a["seconds"] for a in answers if a["command"] == SRU["COUNTDOWN"]]
@@ -500,8 +504,10 @@ def repeats_leave_the_countdown_and_the_gui_thread_alone(paths, gui, main_dialog
     assert len(seconds) >= 140 and max(seconds) <= 120, seconds
     # A restarted countdown would be near 120 again; a running one has lost the time since it began.
     assert time_left["seconds"] <= 120 - int(time.monotonic() - counting_since) + 3, (time_left, seconds[-5:])
-    # The bound asked is 250 ms; a thread that slept per repeat was busy for seconds on end.
-    assert figures["longest_ms"] < 1500, figures
+    # Measured against the time the repeats took in this run, whatever the machine's load: a
+    # thread that slept per repeat was busy about as long as the repeats took (their answers
+    # waiting behind it), a free one only for moments of it.
+    assert figures["busy_ms"] < window_ms / 2 and figures["longest_ms"] < window_ms / 4, (window_ms, figures)
 
 
 def test_a_countdown_is_announced_and_queried(paths, world, capsys):

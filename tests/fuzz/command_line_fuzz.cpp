@@ -12,7 +12,7 @@
 
 #include "../../uninstall/command_line.h"
 #include "fuzz_check.h"
-#include "../../utility/app/start/command_line.h"
+#include "../../utility/app/command_line.h"
 
 // In its own file: the setup's records and the uninstaller's share names.
 void CheckSetupCommandLine(const std::string& line);

@@ -26,13 +26,15 @@ declare -A sources=(
   [use_request]="$root/utility/app/request/use_request_codec.cpp $root/utility/app/request/use_request_exchange.cpp"
   [message_ini]=""
   [setup_script]="$root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $root/setupcommon/version_info.cpp $root/setup/setup_settings.cpp $here/win/install_tools_stand_in.cpp"
+  [setup_values]="$root/setupcommon/script_numbers.cpp $root/setup/connect_info.cpp $root/setup/path_macros.cpp $root/setup/setup_context.cpp $root/setupcommon/path_helpers.cpp $root/setupcommon/ini_text.cpp $here/win/shell_folders_stand_in.cpp"
   [uninstall_list]="$root/setupcommon/recorded_registry.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp"
   [settings]=""
-  [command_line]="$here/command_line_setup_check.cpp $root/uninstall/command_line.cpp $root/utility/app/start/command_line.cpp $root/setup/setup_settings.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $here/win/install_tools_stand_in.cpp"
+  [client_settings]="$root/client/discovery/broadcast_text.cpp $root/client/service/old_rwp_level.cpp $root/utility/app/settings/column_settings.cpp"
+  [command_line]="$here/command_line_setup_check.cpp $root/uninstall/command_line.cpp $root/utility/app/command_line.cpp $root/setup/setup_settings.cpp $root/setupcommon/ini_text.cpp $root/setupcommon/path_helpers.cpp $here/win/install_tools_stand_in.cpp"
 )
 # Targets of the install tools' code, which is written against windows.h: they build with the
 # stand-ins of tests/fuzz/win (an INI in memory, failing registry and file calls).
-declare -A on_windows_stand_ins=([setup_script]=1 [uninstall_list]=1 [command_line]=1 [settings]=1)
+declare -A on_windows_stand_ins=([setup_script]=1 [setup_values]=1 [uninstall_list]=1 [command_line]=1 [settings]=1)
 [ -n "${sources[$target]+set}" ] || { echo "unknown fuzz target: $target" >&2; exit 2; }
 command -v clang++ >/dev/null || { echo "clang++ not found: the fuzz target cannot be built (apt-get install clang)" >&2; exit 1; }
 

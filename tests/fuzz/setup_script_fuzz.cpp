@@ -17,6 +17,7 @@
 #include "ini_text.h"
 #include "path_helpers.h"
 #include "setup_settings.h"
+#include "stays_below.h"
 #include "version_info.h"
 #include "win/profile_stand_in.h"
 
@@ -97,26 +98,6 @@ void CheckAmpersands(const std::string& value) {
             else Check(run % 2 == 0), run = 0;
         }
     }
-}
-
-// Resolves a joined path as Windows does; false when it leaves the folder on the way. A name of
-// dots and blanks only is the folder itself (one dot or none) or its parent (two dots or more).
-bool StaysBelow(const std::string& folder, const std::string& joined) {
-    if (joined.compare(0, folder.size(), folder) != 0) return false;
-    if (joined.size() > folder.size() && joined[folder.size()] != '\\') return false;
-    std::string rest = joined.substr(folder.size());
-    if (rest.find(':') != std::string::npos) return false;
-    int depth = 0;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find_first_of("\\/", start);
-        if (end == std::string::npos) end = rest.size();
-        std::string name = rest.substr(start, end - start);
-        if (name.find_first_not_of(". ") != std::string::npos) ++depth;
-        else if (std::count(name.begin(), name.end(), '.') >= 2 && --depth < 0) return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 void CheckJoin(const std::string& value) {

@@ -362,19 +362,21 @@ TEST(HelperService, APrintersOwnCommentComesBackWhenTheMarkGoes) {
         EXPECT_TRUE(restored("admin note")) << printer.Comment();
 
         // A pair sent again while listed changes nothing and wakes nobody: the comment an
-        // administrator set meanwhile stays until the next round.
+        // administrator set meanwhile stays until the next round. Each look that nothing
+        // changed is the same wait that sees the change once a request makes one (last below).
+        auto changed = [&] { return WaitFor([&] { return printer.Comment() != "admin note 2"; }); };
         ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
         EXPECT_TRUE(marked());
         ASSERT_TRUE(SetComment(printer, "admin note 2"));
         ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
-        Sleep(1500);
-        EXPECT_EQ(printer.Comment(), "admin note 2");
+        EXPECT_FALSE(changed()) << printer.Comment();
         // The removal of a pair the printer no longer shows the mark of leaves its comment.
         EXPECT_EQ(HelperPipeSend(kHelperPipeRemovePair, kTestDriver, port), 1);
-        Sleep(1000);
-        EXPECT_EQ(printer.Comment(), "admin note 2");
+        EXPECT_FALSE(changed()) << printer.Comment();
 
+        // The pair, no longer listed, is served when sent again: the same look sees the mark.
         ASSERT_EQ(HelperPipeSend(kHelperPipeAddPair, kTestDriver, port), 1);
+        EXPECT_TRUE(changed());
         EXPECT_TRUE(marked());
         SERVICE_STATUS status = {};
         EXPECT_TRUE(ControlService(service.get(), SERVICE_CONTROL_STOP, &status));

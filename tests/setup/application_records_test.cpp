@@ -104,7 +104,7 @@ TEST(ApplicationRecords, PathMacros) {
         ASSERT_EQ(ExpandPathMacro(t.spec, t.base, out, sizeof out, t.useBase), 1);
         EXPECT_STREQ(out, t.expected.c_str());
     }
-    for (const char* above : {"..\\..\\..\\X", "Sub\\..\\..\\X", "@WIN\\..\\X", "C:\\Windows", "\\\\server\\share", "Sub/../X",
+    for (const char* above : {"..\\..\\..\\X", "Sub\\..\\..\\X", "@WIN\\..\\X", "@WIN..\\X", "\\..@LAN", "@SYS. .\\X", "@APPDATA\\\\..\\X", "C:\\Windows", "\\\\server\\share", "Sub/../X",
                               "Sub\\NUL", "con.txt", "LPT1 "}) {
         char out[MAX_PATH] = "unchanged";
         EXPECT_EQ(ExpandPathMacro(above, "C:\\A\\B\\C", out, sizeof out, 1), 0) << above;

@@ -1,4 +1,5 @@
 #include "registry_entries.h"
+#include "script_numbers.h"
 
 #include "application_records.h"
 #include "os_info.h"
@@ -35,6 +36,21 @@ TEST(RegistryEntries, RootsTypesAndDataForms) {
     EXPECT_EQ(ParseBinaryData("0x010210"), std::string("\x01\x02\x0a", 3));
     EXPECT_EQ(StringValueBytes("a", REG_MULTI_SZ), std::string("a\0\0", 3));
     EXPECT_EQ(StringValueBytes("a", REG_SZ), std::string("a\0", 2));
+}
+
+// A firewall entry's port: a sign, a blank or a value past 16 bits once became a rule for a
+// port the script never named.
+TEST(ScriptNumbers, FirewallPortIsOneTo65535InPlainDigits) {
+    const struct {
+        const char* text;
+        int port;  // -1: refused
+    } cases[] = {{"1", 1},       {"65535", 65535}, {"00080", 80}, {"0", -1},   {"65536", -1}, {"4294967377", -1},
+                 {"-1", -1},     {"+80", -1},      {" 80", -1},   {"80 ", -1}, {"", -1},      {"8o", -1}};
+    for (const auto& c : cases) {
+        uint16_t port = 7;
+        EXPECT_EQ(ParseFirewallPort(c.text, &port), c.port >= 0) << c.text;
+        EXPECT_EQ(port, c.port >= 0 ? c.port : 7) << c.text;
+    }
 }
 
 constexpr char kPanelId[] = "{6B1E3A52-0C4D-4F7A-9E21-5A8C3D7F0B19}";

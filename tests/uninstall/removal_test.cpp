@@ -155,6 +155,8 @@ TEST_F(Removal, FirewallRulesGoThroughTheHelperAndTheSearchPortStaysForAnotherUs
     Record("ICF", "DELFILE_%03d", install_ + "\\a.exe");
     Record("ICF", "DELPORT_%03d", "19540;UDP");
     Record("ICF", "DELPORT_%03d", "8080;TCP");
+    // A recorded port that is none (past 16 or 32 bits, signed) is no rule to remove.
+    for (const char* none : {"70000;TCP", "4294986836;UDP", "-8080;TCP"}) Record("ICF", "DELPORT_%03d", none);
     struct Case { int removable; const char* log; } cases[] = {
         {1, "WindowsFirewallRemovePolicy|Quelbo Plus\r\nWindowsFirewallRemovePolicy|Quelbo Plus Search\r\n"
             "WindowsFirewallRemovePolicy|Quelbo Plus Request\r\nWindowsFirewallRemoveApp|%s\r\n"

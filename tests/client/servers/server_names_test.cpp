@@ -86,7 +86,9 @@ TEST_F(PcNameWindow, PcAddressIsStoredAndLoggedWhenItChanges) {
         EXPECT_TRUE(Logged(entry->serverWindow, "  *** Change PC Address(API) !! ***"));
     }
     SendMessageA(GetDlgItem(entry->serverWindow, kIdLogList), LB_RESETCONTENT, 0, 0);
-    ASSERT_EQ(PnxGetPcAddress(nullptr, entry, nullptr, nullptr, nullptr), 1);
+    uint32_t again = 0;
+    ASSERT_EQ(PnxGetPcAddress(nullptr, entry, &again, nullptr, nullptr), 1);
+    EXPECT_EQ(again, address);
     EXPECT_FALSE(Logged(entry->serverWindow, "  *** Change PC Address(API) !! ***"));
 }
 

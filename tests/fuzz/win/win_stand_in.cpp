@@ -324,6 +324,8 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE da
     return ERROR_SUCCESS;
 }
 
+LSTATUS RegGetValueA(HKEY, LPCSTR, LPCSTR, DWORD, LPDWORD, void*, LPDWORD) { return ERROR_FILE_NOT_FOUND; }
+
 LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
     fuzz_registry::Set(KeyPath(key), name ? name : "", type, std::string(reinterpret_cast<const char*>(data), size));
     return ERROR_SUCCESS;

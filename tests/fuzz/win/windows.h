@@ -202,6 +202,8 @@ BOOL SetProcessDefaultLayout(DWORD layout);
 LSTATUS RegCreateKeyExA(HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
                         LPSECURITY_ATTRIBUTES security, PHKEY out, LPDWORD disposition);
 LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+#define RRF_RT_ANY 0x0000FFFF
+LSTATUS RegGetValueA(HKEY key, LPCSTR subKey, LPCSTR name, DWORD flags, LPDWORD type, void* data, LPDWORD size);
 struct SC_HANDLE__;
 using SC_HANDLE = SC_HANDLE__*;
 BOOL CloseServiceHandle(SC_HANDLE service);

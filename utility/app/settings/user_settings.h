@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "column_settings.h"
+
 constexpr const wchar_t* kProductKey = L"Software\\Orvik\\Quelbo Plus";
 constexpr const wchar_t* kOptionKey = L"Software\\Orvik\\Quelbo Plus\\Option";
 constexpr const wchar_t* kLibraryKey = L"Software\\Orvik\\Quelbo Plus\\Pnxscapi";
@@ -14,17 +16,6 @@ constexpr const wchar_t* kLibraryKey = L"Software\\Orvik\\Quelbo Plus\\Pnxscapi"
 constexpr uint32_t kStatusTimerMinSeconds = 3;
 constexpr uint32_t kStatusTimerMaxSeconds = 60;
 
-#pragma pack(push, 1)
-struct ListColumnRow {
-    uint32_t columnId;
-    uint32_t shown;
-    uint32_t width;
-    int32_t order;  // display order; -1 when hidden
-};
-#pragma pack(pop)
-static_assert(sizeof(ListColumnRow) == 16);
-
-constexpr int kListColumns = 8;
 constexpr DWORD kColumnTableBytes = kListColumns * sizeof(ListColumnRow);
 static_assert(kColumnTableBytes == 128);
 
@@ -49,11 +40,6 @@ extern UserSettings g_settings;
 
 // Defaults of every field; point centres a window of the given size on the desktop.
 void InitUserSettings(UserSettings* settings, SIZE windowSize);
-void DefaultColumnTable(ListColumnRow* rows);
-// True when the stored table, sort column and order can be used as indexes: ids 0-7 in
-// table order, columns 0-2 shown with orders 0-2, the shown rows' orders a permutation of
-// 0..n-1 and the hidden rows' -1, the sort column among the shown ones, order 1 or 2.
-bool ColumnSettingsValid(const ListColumnRow* rows, uint32_t sortItem, uint32_t sortOrder);
 // The timer in the dialog's range (3 to 60 seconds), in milliseconds.
 uint32_t ClampStatusTimer(uint32_t milliseconds);
 

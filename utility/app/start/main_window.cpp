@@ -22,6 +22,7 @@
 #include "pnx_api.h"
 #include "request_dialog.h"
 #include "tray.h"
+#include "tray_menu.h"
 #include "use_request_window.h"
 #include "user_settings.h"
 #include "utility_log.h"

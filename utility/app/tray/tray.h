@@ -1,6 +1,6 @@
 // The tray icon of the hidden main window: its states and animations, the balloon queue and
-// the Request queue (hidden list controls), the owner-drawn tray menu, and disconnecting all
-// of this PC's devices around a system suspend.
+// the Request queue (hidden list controls). Its menu, whose commands open dialogs, is the main
+// window's (tray_menu.h).
 #pragma once
 
 #include <windows.h>
@@ -48,14 +48,3 @@ uint64_t GetRequestAt(HWND window, int index);
 
 // The balloon part of the tray callback (NIN_BALLOON*).
 void OnBalloonEvent(HWND window, LPARAM event);
-// 0x81F6: the mouse and balloon part of the tray callback.
-void OnTrayCallback(HWND window, LPARAM event);
-void ShowTrayMenu(HWND window);
-// FALSE when `id` is none of the tray menu's device ids.
-BOOL OnTrayMenuCommand(HWND window, UINT id);
-
-// Disconnects this PC's devices; with `remember` they are listed for ReconnectDevices.
-void DisconnectAllDevices(bool remember);
-void ReconnectDevices();
-// A device of the list is connected here (or its state is not yet known) by this PC.
-bool AnyDeviceInUse();

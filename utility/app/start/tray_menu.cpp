@@ -16,6 +16,7 @@
 #include "pnx_api.h"
 #include "theme_resources.h"
 #include "tray.h"
+#include "tray_menu.h"
 #include "tray_shell.h"
 
 namespace {
