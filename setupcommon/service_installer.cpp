@@ -9,6 +9,7 @@
 #include "version_info.h"
 
 #include <code_page_text.h>
+#include <win_handles.h>
 
 #include <cstring>
 #include <string>
@@ -22,21 +23,7 @@ constexpr DWORD kPollMs = 1000;
 // zero bytes inside (a multi-string's) are kept.
 std::wstring Wide(const char* text, int bytes = -1) { return qz::CodePageToWide(text, bytes); }
 
-// A service control manager or service handle, closed with the object.
-class ServiceHandle {
-public:
-    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
-    ~ServiceHandle() {
-        if (h_) CloseServiceHandle(h_);
-    }
-    ServiceHandle(const ServiceHandle&) = delete;
-    ServiceHandle& operator=(const ServiceHandle&) = delete;
-    SC_HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    SC_HANDLE h_;
-};
+using qz::ServiceHandle;
 
 std::string ParametersKey(const char* name) {
     return std::string("System\\CurrentControlSet\\Services\\") + name + "\\Parameters";
