@@ -1,5 +1,6 @@
 #include "install_backup.h"
 
+#include "kept_keys.h"
 #include "own_folder.h"
 #include "pending_renames.h"
 #include "path_helpers.h"
@@ -158,4 +159,5 @@ void DiscardKept() {
     g_kept.files.clear();
     g_kept.taken.clear();
     g_kept.scheduled.clear();  // a finished run's replaces stay due
+    DiscardKeptKeys();
 }
