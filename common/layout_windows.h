@@ -105,18 +105,24 @@ void MoveUpDownBuddies(HWND from, HWND to) {
     }
 }
 
+// A multi-line edit with a vertical scroll bar is mirrored whole, so the system draws its scroll
+// bar on the left with arrows and thumb; a left scroll bar of an edit that is not mirrored,
+// inside a mirrored page, is painted as a blank strip.
+inline bool MirroredEdit(DWORD style) { return (style & ES_MULTILINE) && (style & WS_VSCROLL); }
+
 // An edit takes its alignment and the side of its scroll bar as it is made (Wine, and Windows
 // for several edit styles): set later, they leave the text where it was and the scroll bar a
 // blank strip. So a right-to-left edit is made anew with them, in the place and
-// the z-order of the old one, with its text, font, limit and data; the old one goes. It does
-// not inherit its parent's mirroring. Mirroring comes before a dialog subclasses its edits or
-// gives them windows of their own: an edit that has a child window is kept as it is, as is one
-// for which a new one cannot be made.
+// the z-order of the old one, with its text, font, limit and data; the old one goes. A
+// single-line one is right-aligned and not mirrored; a scrolled multi-line one is mirrored
+// (MirroredEdit). Mirroring comes before a dialog subclasses its edits or gives them windows of
+// their own: an edit that has a child window is kept as it is, as is one for which a new one
+// cannot be made.
 template <typename Ch>
 HWND RemakeRightToLeftEdit(HWND edit) {
     if (GetWindow(edit, GW_CHILD)) return edit;
     HWND parent = GetParent(edit);
-    // Made in its parent unmirrored for the time being, in the parent's plain coordinates.
+    // The place is taken in the parent's plain coordinates.
     LONG_PTR parentEx = LayoutApi<Ch>::GetLong(parent, GWL_EXSTYLE);
     LayoutApi<Ch>::SetLong(parent, GWL_EXSTYLE, parentEx & ~static_cast<LONG_PTR>(WS_EX_LAYOUTRTL));
     RECT place{};
@@ -125,9 +131,17 @@ HWND RemakeRightToLeftEdit(HWND edit) {
     if (place.left > place.right) std::swap(place.left, place.right);
     Ch cls[64] = {};
     LayoutApi<Ch>::ClassName(edit, cls, 64);
-    DWORD style = static_cast<DWORD>(LayoutApi<Ch>::GetLong(edit, GWL_STYLE)) | ES_RIGHT;
-    DWORD ex = (static_cast<DWORD>(LayoutApi<Ch>::GetLong(edit, GWL_EXSTYLE)) | WS_EX_RIGHT | WS_EX_RTLREADING |
-                WS_EX_LEFTSCROLLBAR) & ~static_cast<DWORD>(WS_EX_LAYOUTRTL);
+    DWORD style = static_cast<DWORD>(LayoutApi<Ch>::GetLong(edit, GWL_STYLE));
+    DWORD ex = static_cast<DWORD>(LayoutApi<Ch>::GetLong(edit, GWL_EXSTYLE)) | WS_EX_RTLREADING;
+    if (MirroredEdit(style)) {
+        // Made mirrored in a mirrored parent: the place is the mirrored twin of the plain one.
+        LayoutApi<Ch>::SetLong(parent, GWL_EXSTYLE, parentEx | WS_EX_LAYOUTRTL);
+        style &= ~static_cast<DWORD>(ES_RIGHT | ES_CENTER);
+        ex = (ex | WS_EX_LAYOUTRTL) & ~static_cast<DWORD>(WS_EX_RIGHT | WS_EX_LEFTSCROLLBAR);
+    } else {
+        style |= ES_RIGHT;
+        ex = (ex | WS_EX_RIGHT | WS_EX_LEFTSCROLLBAR) & ~static_cast<DWORD>(WS_EX_LAYOUTRTL);
+    }
     auto instance = reinterpret_cast<HINSTANCE>(LayoutApi<Ch>::GetLong(edit, GWLP_HINSTANCE));
     HWND made = LayoutApi<Ch>::Create(ex, cls, LayoutApi<Ch>::Text(edit).c_str(), style, place, parent,
                                       GetDlgCtrlID(edit), instance);
@@ -184,6 +198,7 @@ bool MirrorLayoutTable(HWND dialog, const Row* table, int64_t endId) {
         case MirrorKind::Edit:
             // Made anew above with the bits; an edit that had to be kept gets them late, for
             // what they still do.
+            if (MirroredEdit(static_cast<DWORD>(LayoutApi<Ch>::GetLong(control, GWL_STYLE)))) break;
             if (LayoutApi<Ch>::GetLong(control, GWL_EXSTYLE) & WS_EX_LEFTSCROLLBAR) {
                 ChangeExStyle<Ch>(control, 0, WS_EX_LAYOUTRTL);
                 break;

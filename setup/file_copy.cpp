@@ -258,6 +258,7 @@ bool ScheduleReplacement(HWND page, const char* sourcePath, const char* destinat
         ReportFileError(page, "Move Error", error);
         return false;
     } else {
+        NoteScheduledReplacement(copy.c_str());
         LogPrintf("  Windows NT ---");
         LogPrintf("    Existing File Name: %s", copy.c_str());
         LogPrintf("    New File          : %s", destinationPath);

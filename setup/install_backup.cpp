@@ -1,6 +1,8 @@
 #include "install_backup.h"
 
+#include "kept_keys.h"
 #include "own_folder.h"
+#include "pending_renames.h"
 #include "path_helpers.h"
 #include "setup_log.h"
 
@@ -26,6 +28,7 @@ struct Kept {
     qz::FileHandle held;
     std::vector<KeptFile> files;
     std::vector<TakenEntry> taken;
+    std::vector<std::string> scheduled;  // copies set to replace a file in use at restart
 };
 Kept g_kept;
 
@@ -42,6 +45,52 @@ bool MakeFolder() {
     GetTempFolder(sizeof temp, temp);
     g_kept.folder = MakeOwnFolder(temp, "Qzk", g_kept.held);
     return !g_kept.folder.empty();
+}
+
+constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+constexpr DWORD kMostPendingBytes = 16u << 20;
+
+// The name the system records for a rename's source: the path behind "\??\".
+std::u16string RecordedName(const std::string& path) {
+    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length : 1, L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    wide.resize(wcslen(wide.c_str()));
+    return u"\\??\\" + std::u16string(wide.begin(), wide.end());
+}
+
+// The run's pairs out of the system's pending renames; those of anyone else stay.
+void TakeBackScheduledReplacements() {
+    if (g_kept.scheduled.empty()) return;
+    qz::RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) !=
+        ERROR_SUCCESS) {
+        return;
+    }
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_MULTI_SZ || size > kMostPendingBytes) {
+        return;
+    }
+    std::u16string list(size / sizeof(char16_t) + 1, u'\0');
+    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, &type, reinterpret_cast<BYTE*>(list.data()), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_MULTI_SZ) {
+        return;
+    }
+    list.resize(size / sizeof(char16_t));
+    std::vector<std::u16string> sources;
+    for (const std::string& copy : g_kept.scheduled) sources.push_back(RecordedName(copy));
+    size_t removed = 0;
+    std::u16string rest = WithoutRenamesOf(list, sources, &removed);
+    if (!removed) return;
+    LONG result = HoldsNoRename(rest) ? RegDeleteValueW(key.get(), kPendingRenames)
+                                      : RegSetValueExW(key.get(), kPendingRenames, 0, REG_MULTI_SZ,
+                                                       reinterpret_cast<const BYTE*>(rest.data()),
+                                                       static_cast<DWORD>(rest.size() * sizeof(char16_t)));
+    LogPrintf("  Restart replace taken back: %u (%s)", static_cast<unsigned>(removed),
+              result == ERROR_SUCCESS ? "done" : "failed");
 }
 
 }  // namespace
@@ -78,7 +127,17 @@ std::vector<ComponentEntry> TakenDown(const char* application, bool service) {
     return entries;
 }
 
+void NoteScheduledReplacement(const char* copy) {
+    if (copy && *copy) g_kept.scheduled.push_back(copy);
+}
+
 void GiveBackWrittenFiles() {
+    // The file in use stays as it is: no copy replaces it at the next restart.
+    TakeBackScheduledReplacements();
+    for (const std::string& copy : g_kept.scheduled) {
+        if (DeleteFileA(copy.c_str())) LogPrintf("  Delete: %s (done)", copy.c_str());
+    }
+    g_kept.scheduled.clear();
     for (auto it = g_kept.files.rbegin(); it != g_kept.files.rend(); ++it) {
         if (it->copy.empty()) {
             if (DeleteFileA(it->path.c_str())) LogPrintf("  Delete: %s (done)", it->path.c_str());
@@ -99,4 +158,6 @@ void DiscardKept() {
     g_kept.folder.clear();
     g_kept.files.clear();
     g_kept.taken.clear();
+    g_kept.scheduled.clear();  // a finished run's replaces stay due
+    DiscardKeptKeys();
 }

@@ -5,6 +5,7 @@
 #include "firewall.h"
 #include "install_backup.h"
 #include "ini_text.h"
+#include "kept_keys.h"
 #include "monitor_steps.h"
 #include "recorded_registry.h"
 #include "run_once.h"
@@ -141,8 +142,10 @@ void UndoInstall(HWND page, SetupContext* c) {
         DeleteListed(list, "SHORTCUT", "SHORTCUT_%03d");
         DeleteListed(list, r.listSections[kListFile], "FILE_%03d");
     });
-    // Every file the run wrote over is back, every one it added where none was is gone.
+    // Every file the run wrote over is back, every one it added where none was is gone; so are
+    // the values it wrote into keys there before.
     GiveBackWrittenFiles();
+    GiveBackWrittenKeys();
     ForCheckedApplications(c, [&](ApplicationRecord& r) {
         if (r.alreadyInstalled) {
             // Its records still describe it: what the run took down runs again.

@@ -2,6 +2,7 @@
 
 #include "application_records.h"
 #include "ini_text.h"
+#include "install_backup.h"
 #include "message_box.h"
 #include "monitor_steps.h"
 #include "page_order.h"
@@ -52,7 +53,10 @@ void DeleteListedFiles(const SetupContext* c, const ApplicationRecord& r, const 
         for (int k = 0;; ++k) {
             std::string recorded = ReadIniValue(list, listSection, IniListKey(format.c_str(), k));
             if (recorded.empty()) break;
-            if (_stricmp(NameOf(recorded), name.c_str()) == 0) DeleteFileA(recorded.c_str());
+            if (_stricmp(NameOf(recorded), name.c_str()) != 0) continue;
+            // Kept first, so that a failed run can give the file back; one that cannot be kept
+            // stays.
+            if (KeepBeforeWriting(recorded.c_str())) DeleteFileA(recorded.c_str());
         }
     }
     (void)c;

@@ -3,6 +3,7 @@
 #include "application_records.h"
 #include "dialog_layout.h"
 #include "ini_text.h"
+#include "kept_keys.h"
 #include "monitor_install.h"
 #include "own_folder.h"
 #include "path_helpers.h"
@@ -402,6 +403,8 @@ int SetUninstallRegistry(HWND /*page*/, SetupContext* c, ApplicationRecord* r) {
     // The program path is quoted: it holds blanks below Program Files.
     std::string command = "\"" + program + "\"" + arguments;
     std::string location = FolderOfPath(program);
+    // The entry of an earlier install goes back as it was when a later step fails.
+    KeepKeyBeforeWriting(HKEY_LOCAL_MACHINE, key.c_str());
     LogPrintf("  DisplayName : %s", displayName.c_str());
     WriteText(key, "DisplayName", displayName);
     LogPrintf("  UninstallString : %s", command.c_str());

@@ -80,14 +80,40 @@ def programs_started(box):
     return open(path, encoding="utf-8", errors="replace").read().split() if os.path.exists(path) else []
 
 
-EM_POSFROMCHAR, MENU_NAME = 0xD6, 1014
+EM_POSFROMCHAR, MENU_NAME, LICENSE_TEXT = 0xD6, 1014, 1008
+_license_box = {}
+
+
+def license_box_corners(wizard, controls, mirror):
+    """The squares at the top and bottom of the license box's scroll bar side (its right side
+    left to right, its left side right to left, then mirrored), as rows of RGB pixels."""
+    rect = controls[LICENSE_TEXT]["rect"]
+    left, right = sorted((rect[0], rect[2]))
+    rows = wizard.gui.screenshot_rows([left, rect[1], right, rect[3]])
+    if mirror:
+        rows = [b"".join(row[i:i + 3] for i in range(len(row) - 3, -1, -3)) for row in rows]
+    side = 18
+    return [row[:side * 3] for row in rows[:side] + rows[-side:]]
+
+
+def keep_the_left_to_right_license_box(wizard, name, page, controls):
+    if name == "license":
+        wizard.photograph("license")
+        _license_box["ltr"] = license_box_corners(wizard, controls, mirror=True)
 
 
 def check_right_to_left_edits(wizard, name, page, controls):
     """Right to left, the Start-menu name starts at the right of its field (asked of the field
-    itself); the pages with text boxes are photographed."""
+    itself); the license box's scroll bar is drawn on its left as the left-to-right one is on
+    its right, arrows and all; the pages with text boxes are photographed."""
     if name in ("license", "startmenu"):
         wizard.photograph(name + "_rtl")
+    if name == "license":
+        assert "ltr" in _license_box, "the left-to-right walk comes first"
+        twin, shown = _license_box["ltr"], license_box_corners(wizard, controls, mirror=False)
+        assert len(twin) == len(shown)
+        differing = sum(1 for a, b in zip(b"".join(twin), b"".join(shown)) if abs(a - b) > 48)
+        assert differing * 10 < len(b"".join(shown)), "the scroll bar is not drawn on the left (%d)" % differing
     if name == "startmenu":
         field = controls[MENU_NAME]
         at = wizard.gui.must("send", field["hwnd"], EM_POSFROMCHAR, 0, 0)["result"] & 0xFFFF
@@ -110,7 +136,7 @@ def test_wizard_moves_a_printer_to_the_new_port_and_runs_the_programs(box):
     gui = rig.Gui(box, SETUP)
     run = Setup(box, script_copy(box, "by_wizard"), ("-Dlog",) + SERVER)
     wizard = Wizard(box, gui)
-    _, page, controls = walk_to_the_install_end(wizard, "connect")
+    _, page, controls = walk_to_the_install_end(wizard, "connect", keep_the_left_to_right_license_box)
     assert controls[1105]["checked"] and not controls[1106]["checked"], "the script's preset is the first choice"
     assert controls[1105]["text"].startswith("&Yes") and wizard.button(CANCEL)["enabled"] and not wizard.button(BACK)["enabled"]
     wizard.photograph("connect")

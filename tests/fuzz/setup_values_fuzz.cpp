@@ -5,7 +5,8 @@
 // written back from what was read, it reads the same); and a path with its macros and leading
 // ".." levels (the text after the first zero byte is the setup's language folder), which when
 // accepted fits its buffer and stays at or below the folder its head names once Windows has
-// resolved it.
+// resolved it; and the whole input as the system's list of renames due at restart, of which the
+// pairs of one name are taken out.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "connect_info.h"
 #include "fuzz_check.h"
 #include "path_macros.h"
+#include "pending_renames.h"
 #include "registry_value.h"
 #include "script_numbers.h"
 #include "stays_below.h"
@@ -109,6 +111,23 @@ void CheckMacros(const std::string& spec, const std::string& language) {
 
 }  // namespace
 
+// The input's bytes as a list of pending renames, two to a unit; its first name taken out:
+// the list only shrinks, by whole pairs, and what is left holds that name no more.
+void CheckPendingRenames(const std::string& input) {
+    std::u16string list;
+    for (size_t i = 0; i + 1 < input.size(); i += 2) {
+        list += static_cast<char16_t>(static_cast<uint8_t>(input[i]) | static_cast<uint8_t>(input[i + 1]) << 8);
+    }
+    std::u16string first = list.substr(0, list.find(u'\0'));
+    size_t removed = 9;
+    Check(WithoutRenamesOf(list, {}, &removed) == list && removed == 0);
+    std::u16string rest = WithoutRenamesOf(list, {first}, &removed);
+    Check(rest.size() <= list.size() && (removed == 0) == (rest == list));
+    Check(!first.empty() || removed == 0);
+    size_t again = 9;
+    Check(WithoutRenamesOf(rest, {first}, &again) == rest && again == 0);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     std::string text = input.substr(0, input.find('\0'));
@@ -117,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBinary(text);
     CheckPort(text);
     CheckConnect(text);
+    CheckPendingRenames(input);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "file_copy.h"
+#include "install_backup.h"
 
 #include "ini_text.h"
 
@@ -65,10 +66,12 @@ public:
     }
     BOOL MoveAtRestart(const char* from, const char* to) override {
         moves.push_back(std::string(from) + ">" + to);
+        if (systemMove) return SystemVersionInstallService().MoveAtRestart(from, to);
         if (!moveAnswer) SetLastError(ERROR_ACCESS_DENIED);
         return moveAnswer;
     }
     BOOL moveAnswer = TRUE;
+    bool systemMove = false;  // the move is scheduled with the system
     bool inUse = true;
     DWORD installAnswer = VIF_FILEINUSE;
     DWORD lastFlags = 0;
@@ -330,6 +333,71 @@ TEST_F(FileCopy, AHeldDestinationIsReplacedAtRestart) {
         EXPECT_EQ(ReadFileText(copy), "readme.txt");
         EXPECT_EQ(ReadFileText(destination), "installed") << "left in place until the restart";
     }
+}
+
+constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+
+// The session's pending renames as they are.
+std::wstring PendingRenameList() {
+    std::vector<wchar_t> data(1 << 18, L'\0');
+    DWORD size = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingRenames, RRF_RT_REG_MULTI_SZ, nullptr, data.data(),
+                     &size) != ERROR_SUCCESS) {
+        return std::wstring();
+    }
+    return std::wstring(data.data(), size / sizeof(wchar_t));
+}
+
+// The same as text, '|' between the names.
+std::string PendingRenames() {
+    std::string text;
+    for (wchar_t ch : PendingRenameList()) text += ch ? static_cast<char>(ch) : '|';
+    return text;
+}
+
+// A failed run takes back the replaces at restart it set, and deletes their copies; a pending
+// rename of anyone else stays.
+TEST_F(FileCopy, AnUndoneRunTakesBackItsReplacesAtRestart) {
+    qz_test::SessionLock renames("qz_test_pending_renames", 120000);
+    std::wstring before = PendingRenameList();
+    std::string other = script_ / "someone_else.tmp";
+    WriteFileText(other, "x");
+    ASSERT_TRUE(MoveFileExA(other.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    std::string copies[2] = {std::string(windows) + "\\~pricx0.qmt", std::string(windows) + "\\~pricx1.qmt"};
+    std::string destinations[2] = {script_ / "held_plain.dll", script_ / "held_ver.dll"};
+    for (const std::string& d : destinations) WriteFileText(d, "installed");
+    {
+        qz::FileHandle hold[2];
+        for (int i = 0; i < 2; ++i) {
+            hold[i].reset(CreateFileA(destinations[i].c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(static_cast<bool>(hold[i]));
+        }
+        bool copied = false;
+        std::string source = script_ / "bin\\readme.txt";
+        ASSERT_EQ(CopyFileLogged(nullptr, source.c_str(), destinations[0].c_str(), FILE_ATTRIBUTE_NORMAL, &copied), 0);
+        FakeVersionInstall versions;
+        versions.inUse = false;
+        versions.installAnswer = VIF_SHARINGVIOLATION | VIF_CANNOTDELETE;
+        versions.systemMove = true;
+        ASSERT_EQ(InstallVersionedFile(nullptr, "readme.txt", source.c_str(), destinations[1].c_str(), kProtectForce, "Ver"), 2);
+    }
+    for (const std::string& copy : copies) ASSERT_NE(PendingRenames().find(copy), std::string::npos) << copy;
+    GiveBackWrittenFiles();
+    DiscardKept();
+    std::string pending = PendingRenames();
+    EXPECT_NE(pending.find(other), std::string::npos);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pending.find(copies[i]), std::string::npos) << pending;
+        EXPECT_FALSE(Exists(copies[i]));
+        EXPECT_EQ(ReadFileText(destinations[i]), "installed");
+    }
+    if (before.empty()) RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingRenames);
+    else RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingRenames, REG_MULTI_SZ, before.data(),
+                         static_cast<DWORD>(before.size() * sizeof(wchar_t)));
 }
 
 TEST(FileEntries, ParseFieldsAndModes) {

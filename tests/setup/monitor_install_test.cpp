@@ -1,6 +1,7 @@
 #include "monitor_install.h"
 
 #include "application_records.h"
+#include "install_backup.h"
 #include "install_undo.h"
 #include "monitor_steps.h"
 #include "fake_spooler.h"
@@ -42,7 +43,8 @@ TEST_F(MonitorInstall, WithoutAMonitorEveryStepPasses) {
     EXPECT_EQ(spooler.monitors.size(), 1u);
 }
 
-TEST_F(MonitorInstall, DeleteListsTakeOnlyRecordedFilesOfAnEarlierInstall) {
+// A file a DELETE list took from an earlier install is back when the run fails.
+TEST_F(MonitorInstall, DeleteListsTakeOnlyRecordedFilesOfAnEarlierInstallAndAnUndoGivesThemBack) {
     Start();
     std::string recorded = script_ / "old.dll";
     std::string unrecorded = script_ / "sub\\never.dll";
@@ -56,6 +58,9 @@ TEST_F(MonitorInstall, DeleteListsTakeOnlyRecordedFilesOfAnEarlierInstall) {
     DeleteFiles(nullptr, &g_setup);
     EXPECT_FALSE(Exists(recorded));
     EXPECT_TRUE(Exists(unrecorded));
+    UndoInstall(nullptr, &g_setup);
+    EXPECT_EQ(ReadFileText(recorded), "x");
+    DiscardKept();
 }
 
 TEST_F(MonitorInstall, NoPrinterPageWithoutAPortMade) {

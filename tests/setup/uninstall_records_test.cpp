@@ -2,7 +2,9 @@
 
 #include "application_records.h"
 #include "file_copy.h"
+#include "install_backup.h"
 #include "install_path.h"
+#include "install_undo.h"
 #include "path_helpers.h"
 #include "registry_entries.h"
 #include "ini_text.h"
@@ -160,6 +162,26 @@ TEST_F(UninstallRecords, ListEntryAndReinstallWithoutDuplicates) {
     std::vector<std::string> both = IniList(inst_ + "\\Uninstall\\unflist.ini", "FILE", "FILE_%03d");
     EXPECT_EQ(both.size(), 2 * files.size());
     EXPECT_EQ(std::vector<std::string>(both.begin(), both.begin() + files.size()), files);
+}
+
+// A reinstall undone after it rewrote the Uninstall entry leaves the entry as it found it: the
+// values changed, added and left alone.
+TEST_F(UninstallRecords, AnUndoneReinstallLeavesTheEntryAsItWas) {
+    Install();
+    DiscardKept();
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key_.c_str(), "Publisher", REG_SZ, "Earlier", 8);
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key_.c_str(), "Comments", REG_SZ, "mine", 5);
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, key_.c_str(), "DisplayVersion");
+    Install();
+    ASSERT_EQ(g_setup.applications[0].alreadyInstalled, 1u);
+    ASSERT_EQ(RegText(key_, "Publisher"), "Orvik");
+    UndoInstall(nullptr, &g_setup);
+    DiscardKept();
+    EXPECT_EQ(RegText(key_, "Publisher"), "Earlier");
+    EXPECT_EQ(RegText(key_, "Comments"), "mine");
+    EXPECT_EQ(RegText(key_, "DisplayVersion"), "(none)");
+    EXPECT_EQ(RegText(key_, "DisplayName"), "Quelbo Plus Test");
+    EXPECT_EQ(RegNumber(key_, "Version"), 0x2010005u);
 }
 
 // What cannot be recorded whole is refused before the install changes anything.

@@ -172,19 +172,19 @@ TEST_F(DialogSupport, MirroringForRightToLeft) {
     EXPECT_TRUE((ExStyle(edit) & (WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR)) ==
                 (WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR));
     EXPECT_TRUE(GetWindowLongPtrA(edit, GWL_STYLE) & ES_RIGHT);
-    // The edits show it: the text starts in the right half, the scroll bar takes the left side.
+    // The single-line edit shows it: the text starts in the right half.
+    RECT client;
+    GetClientRect(edit, &client);
+    EXPECT_GT(static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0))), client.right / 2);
+    // The scrolled box is mirrored whole, with its scroll bar on its own right side (the setup's
+    // closing-pages walk looks at the drawn bar); made anew in its place and with its text.
     HWND box = GetDlgItem(dialog_, kBox);
-    for (HWND e : {edit, box}) {
-        RECT client;
-        GetClientRect(e, &client);
-        LRESULT first = SendMessageA(e, EM_POSFROMCHAR, 0, 0);
-        EXPECT_GT(static_cast<short>(LOWORD(first)), client.right / 2) << GetDlgCtrlID(e);
-    }
-    RECT outer;
-    GetWindowRect(box, &outer);
-    POINT origin{0, 0};
-    ClientToScreen(box, &origin);
-    EXPECT_GE(origin.x - outer.left, GetSystemMetrics(SM_CXVSCROLL)) << "scroll bar on the left";
+    EXPECT_EQ(ExStyle(box) & (WS_EX_LAYOUTRTL | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT), static_cast<LONG_PTR>(WS_EX_LAYOUTRTL));
+    EXPECT_FALSE(GetWindowLongPtrA(box, GWL_STYLE) & ES_RIGHT);
+    EXPECT_EQ(Text(kBox), std::string(40, '\n').insert(0, "x"));
+    RECT boxPlace;
+    GetWindowRect(box, &boxPlace);
+    EXPECT_EQ(boxPlace.right - boxPlace.left, 200);
     // Made anew in the same place, z-order, text, font and limit.
     EXPECT_EQ(Text(kEdit), "typed");
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), editFont);

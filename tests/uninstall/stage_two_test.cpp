@@ -4,6 +4,7 @@
 // also when no folder was recorded.
 #include "ini_text.h"
 #include "scratch.h"
+#include "session_lock.h"
 #include "stage_two.h"
 
 #include <win_handles.h>
@@ -48,6 +49,8 @@ DWORD RunProgram(const std::string& program, const std::string& arguments, const
 }
 
 TEST(StageTwo, RemovesStageOneAndTheRecordedFoldersAndSchedulesItself) {
+    // The setup tests take their own entries out of the same list meanwhile.
+    qz_test::SessionLock renames("qz_test_pending_renames", 120000);
     // Run from a folder of its own below TEMP, as stage one starts it; by hand from any other
     // folder (the install folder) it refuses and deletes nothing.
     struct Case { bool folders; bool ownFolder; const char* arguments; DWORD code; } cases[] = {
